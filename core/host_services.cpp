@@ -1,0 +1,75 @@
+#include "core/host_services.h"
+
+#include <string.h>
+
+namespace {
+template <typename Fn>
+Fn Lookup(const char* name) {
+  // The host's exports live in the process's executable, not in any DLL.
+  return reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(nullptr), name)));
+}
+
+typedef void(WINAPI* SetLabelFn)(HWND, char*);
+typedef void(WINAPI* SetImageOverlayFn)(HWND, MsvcImage*, BOOL);
+typedef void(WINAPI* SetImageFileFn)(HWND, char*);
+typedef MsvcImage*(WINAPI* LoadImageFn)(char*);
+typedef void(WINAPI* LockMouseEffectFn)(HWND, BOOL);
+typedef void(WINAPI* GetFolderFn)(HWND, char*);
+}  // namespace
+
+bool HostHas(const char* name) { return Lookup<FARPROC>(name) != nullptr; }
+
+void HostSetLabel(HWND docklet, const char* text) {
+  if (auto fn = Lookup<SetLabelFn>("DockletSetLabel")) fn(docklet, const_cast<char*>(text));
+}
+
+void HostSetImageOverlay(HWND docklet, MsvcImage* image, BOOL autoRelease) {
+  if (auto fn = Lookup<SetImageOverlayFn>("DockletSetImageOverlay"))
+    fn(docklet, image, autoRelease);
+}
+
+void HostSetImageFile(HWND docklet, const char* path) {
+  if (auto fn = Lookup<SetImageFileFn>("DockletSetImageFile"))
+    fn(docklet, const_cast<char*>(path));
+}
+
+MsvcImage* HostLoadGdiplusImage(const char* path) {
+  if (auto fn = Lookup<LoadImageFn>("DockletLoadGDIPlusImage"))
+    return fn(const_cast<char*>(path));
+  return nullptr;
+}
+
+void HostLockMouseEffect(HWND docklet, BOOL lock) {
+  if (auto fn = Lookup<LockMouseEffectFn>("DockletLockMouseEffect")) fn(docklet, lock);
+}
+
+namespace {
+bool GetFolder(const char* name, HWND docklet, char* out) {
+  out[0] = 0;
+  auto fn = Lookup<GetFolderFn>(name);
+  if (!fn) return true;
+  // Far larger than any folder the host should report; the last bytes stay zero so an
+  // unterminated answer is still bounded.
+  static const size_t ScratchSize = 4096;
+  char scratch[ScratchSize] = {};
+  fn(docklet, scratch);
+  scratch[ScratchSize - 1] = 0;
+  size_t n = strlen(scratch);
+  if (n + 1 > HostFolderCapacity) return false;
+  memcpy(out, scratch, n + 1);
+  return true;
+}
+}  // namespace
+
+bool HostGetRootFolder(HWND docklet, char* out) {
+  return GetFolder("DockletGetRootFolder", docklet, out);
+}
+
+bool HostGetRelativeFolder(HWND docklet, char* out) {
+  return GetFolder("DockletGetRelativeFolder", docklet, out);
+}
+
+void HostGetRelativeFolderInto(HWND docklet, char* hostBuffer) {
+  if (auto fn = Lookup<GetFolderFn>("DockletGetRelativeFolder")) fn(docklet, hostBuffer);
+}

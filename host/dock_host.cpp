@@ -1,0 +1,283 @@
+#include "host/dock_host.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string.h>
+
+#include "render/gdiplus_flat.h"
+#include "render/msvc_image.h"
+
+namespace dockhost {
+namespace {
+
+struct Folders {
+  std::string root, relative;
+};
+
+struct State {
+  std::mutex mutex;
+  std::vector<Call> calls;
+  Folders defaults;
+  std::map<HWND, Folders> folders;
+  std::map<std::string, DWORD> delays;
+  std::function<void(const Call&)> hook;
+  std::map<HWND, MsvcImage*> overlays;
+  std::map<HWND, std::string> labels;
+  std::set<const MsvcImage*> liveImages;
+  std::set<const MsvcImage*> deadImages;
+  ImageStats stats;
+};
+
+State& S() {
+  static State* state = new State;  // never destroyed: docklet threads may outlive main
+  return *state;
+}
+
+void Record(Call call) {
+  call.thread = GetCurrentThreadId();
+  DWORD delay = 0;
+  std::function<void(const Call&)> hook;
+  {
+    std::lock_guard<std::mutex> g(S().mutex);
+    S().calls.push_back(call);
+    auto it = S().delays.find(call.function);
+    if (it != S().delays.end()) delay = it->second;
+    hook = S().hook;
+  }
+  if (hook) hook(call);
+  if (delay) Sleep(delay);
+}
+
+Folders FoldersOf(HWND window) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  auto it = S().folders.find(window);
+  return it != S().folders.end() ? it->second : S().defaults;
+}
+
+// The host's own Gdiplus::Image objects: same layout as the docklet's, but their
+// destructor also keeps count, so tests see how the docklet deletes them.
+MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned flags) {
+  {
+    std::lock_guard<std::mutex> g(S().mutex);
+    if (S().deadImages.count(self) || !S().liveImages.count(self)) {
+      S().stats.deletedTwice++;
+      return self;
+    }
+    S().liveImages.erase(self);
+    if (flags & 1) {
+      S().deadImages.insert(self);
+      S().stats.deletedWithFree++;
+    } else {
+      S().stats.deletedWithoutFree++;
+    }
+  }
+  if (self->nativeImage) GdipDisposeImage(static_cast<GpImage*>(self->nativeImage));
+  self->nativeImage = nullptr;
+  // The memory is kept (not GdipFree'd) so that a second delete is seen, not a crash.
+  return self;
+}
+
+MsvcImage* __attribute__((thiscall)) HostImageClone(MsvcImage* self) {
+  GpImage* copy = nullptr;
+  if (!self->nativeImage || GdipCloneImage(static_cast<GpImage*>(self->nativeImage), &copy) != Ok)
+    return nullptr;
+  return NewMsvcImage(copy);
+}
+
+const MsvcImageVtable HostImageTable = {HostImageDestroy, HostImageClone};
+
+}  // namespace
+
+MsvcImage* LoadHostImage(const char* path) {
+  if (!path) return nullptr;
+  wchar_t wide[2048];
+  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, 2048)) return nullptr;
+  GpImage* native = nullptr;
+  if (GdipLoadImageFromFile(wide, &native) != Ok || !native) return nullptr;
+  auto image = static_cast<MsvcImage*>(GdipAlloc(sizeof(MsvcImage)));
+  if (!image) {
+    GdipDisposeImage(native);
+    return nullptr;
+  }
+  image->vtable = &HostImageTable;
+  image->nativeImage = native;
+  image->lastResult = Ok;
+  image->loadStatus = Ok;
+  std::lock_guard<std::mutex> g(S().mutex);
+  S().liveImages.insert(image);
+  S().stats.made++;
+  return image;
+}
+
+bool IsLiveHostImage(const MsvcImage* image) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  return S().liveImages.count(image) != 0;
+}
+
+ImageStats Images() {
+  std::lock_guard<std::mutex> g(S().mutex);
+  return S().stats;
+}
+
+void Reset() {
+  std::map<HWND, MsvcImage*> overlays;
+  {
+    std::lock_guard<std::mutex> g(S().mutex);
+    S().calls.clear();
+    S().defaults = Folders();
+    S().folders.clear();
+    S().delays.clear();
+    S().hook = nullptr;
+    S().labels.clear();
+    overlays.swap(S().overlays);
+    S().stats = ImageStats();
+  }
+  for (auto& entry : overlays) DeleteMsvcImage(entry.second);
+}
+
+std::vector<Call> Calls() {
+  std::lock_guard<std::mutex> g(S().mutex);
+  return S().calls;
+}
+
+std::vector<Call> CallsOf(const std::string& function, HWND window) {
+  std::vector<Call> out;
+  for (const Call& c : Calls())
+    if (c.function == function && (!window || c.window == window)) out.push_back(c);
+  return out;
+}
+
+size_t CountOf(const std::string& function, HWND window) {
+  return CallsOf(function, window).size();
+}
+
+bool WaitForCalls(const std::string& function, size_t count, DWORD timeoutMs, HWND window) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (CountOf(function, window) >= count) return true;
+    if (GetTickCount() - start > timeoutMs) return false;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // lets sent messages through
+    Sleep(2);
+  }
+}
+
+void SetDefaultFolders(const std::string& root, const std::string& relative) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  S().defaults = Folders{root, relative};
+}
+
+void SetFolders(HWND window, const std::string& root, const std::string& relative) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  S().folders[window] = Folders{root, relative};
+}
+
+void SetDelay(const std::string& function, DWORD ms) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  S().delays[function] = ms;
+}
+
+void SetHook(std::function<void(const Call&)> hook) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  S().hook = std::move(hook);
+}
+
+MsvcImage* LatestOverlay(HWND window) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  auto it = S().overlays.find(window);
+  return it == S().overlays.end() ? nullptr : it->second;
+}
+
+std::string LatestLabel(HWND window) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  auto it = S().labels.find(window);
+  return it == S().labels.end() ? std::string() : it->second;
+}
+
+}  // namespace dockhost
+
+using dockhost::Call;
+using dockhost::S;
+
+// The exports, by the names and with the calling convention a docklet expects.
+extern "C" {
+
+void WINAPI DockletSetLabel(HWND window, char* text) {
+  Call c;
+  c.function = "DockletSetLabel";
+  c.window = window;
+  c.text = text ? text : "";
+  {
+    std::lock_guard<std::mutex> g(S().mutex);
+    S().labels[window] = c.text;
+  }
+  dockhost::Record(c);
+}
+
+void WINAPI DockletSetImageOverlay(HWND window, MsvcImage* image, BOOL autoRelease) {
+  Call c;
+  c.function = "DockletSetImageOverlay";
+  c.window = window;
+  c.image = image;
+  c.flag = autoRelease;
+  MsvcImage* previous = nullptr;
+  {
+    std::lock_guard<std::mutex> g(S().mutex);
+    MsvcImage*& slot = S().overlays[window];
+    previous = slot;
+    slot = autoRelease ? image : nullptr;
+  }
+  // The host owns an auto-released image and deletes the one it replaces, the way the
+  // MSVC-built dock does with `delete`.
+  if (previous && previous != image) DeleteMsvcImage(previous);
+  dockhost::Record(c);
+}
+
+void WINAPI DockletSetImageFile(HWND window, char* path) {
+  Call c;
+  c.function = "DockletSetImageFile";
+  c.window = window;
+  c.text = path ? path : "";
+  dockhost::Record(c);
+}
+
+MsvcImage* WINAPI DockletLoadGDIPlusImage(char* path) {
+  Call c;
+  c.function = "DockletLoadGDIPlusImage";
+  c.text = path ? path : "";
+  MsvcImage* image = dockhost::LoadHostImage(path);
+  c.image = image;
+  dockhost::Record(c);
+  return image;
+}
+
+void WINAPI DockletLockMouseEffect(HWND window, BOOL lock) {
+  Call c;
+  c.function = "DockletLockMouseEffect";
+  c.window = window;
+  c.flag = lock;
+  dockhost::Record(c);
+}
+
+void WINAPI DockletGetRootFolder(HWND window, char* buffer) {
+  std::string root = dockhost::FoldersOf(window).root;
+  if (buffer) memcpy(buffer, root.c_str(), root.size() + 1);  // a real host writes all it has
+  Call c;
+  c.function = "DockletGetRootFolder";
+  c.window = window;
+  c.text = root;
+  dockhost::Record(c);
+}
+
+void WINAPI DockletGetRelativeFolder(HWND window, char* buffer) {
+  std::string relative = dockhost::FoldersOf(window).relative;
+  if (buffer) memcpy(buffer, relative.c_str(), relative.size() + 1);
+  Call c;
+  c.function = "DockletGetRelativeFolder";
+  c.window = window;
+  c.text = relative;
+  dockhost::Record(c);
+}
+
+}  // extern "C"

@@ -1,0 +1,64 @@
+// Our side of the dock boundary: the seven functions a dock exports to its docklets,
+// with a record of every call. The tests link it to play the host; the runnable dock
+// (tools/dock) links the same code and listens through the hooks.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct MsvcImage;
+
+namespace dockhost {
+
+struct Call {
+  std::string function;  // "DockletSetLabel", ...
+  HWND window = nullptr;
+  std::string text;      // label, path or folder answered
+  MsvcImage* image = nullptr;
+  int flag = 0;          // BOOL argument
+  DWORD thread = 0;      // the calling thread
+};
+
+// Forgets the calls, the folders, the delays and the hooks, and deletes every overlay
+// still held (as the real host would when its items go).
+void Reset();
+
+std::vector<Call> Calls();
+std::vector<Call> CallsOf(const std::string& function, HWND window = nullptr);
+size_t CountOf(const std::string& function, HWND window = nullptr);
+// Waits, pumping sent messages, until `function` has been called `count` times for
+// `window` (any window when null). False after `timeoutMs`.
+bool WaitForCalls(const std::string& function, size_t count, DWORD timeoutMs,
+                  HWND window = nullptr);
+
+// Folder answers. A window without its own answers gets the defaults. Each text should
+// end in a backslash, as a real host's does.
+void SetDefaultFolders(const std::string& root, const std::string& relative);
+void SetFolders(HWND window, const std::string& root, const std::string& relative);
+
+// Makes every call of `function` sleep this long before it returns (a slow host).
+void SetDelay(const std::string& function, DWORD ms);
+
+// Called inside every host function after it is recorded, on the caller's thread.
+void SetHook(std::function<void(const Call&)> hook);
+
+// The newest face handed over for a window (owned by the host; null when none).
+MsvcImage* LatestOverlay(HWND window);
+// The label last set for a window.
+std::string LatestLabel(HWND window);
+
+// Images that DockletLoadGDIPlusImage made: how many live, and how each was deleted.
+struct ImageStats {
+  int made = 0;
+  int deletedWithFree = 0;     // flags 1: what a C++ delete does
+  int deletedWithoutFree = 0;  // any other flags
+  int deletedTwice = 0;        // a deletion of an object already deleted
+};
+ImageStats Images();
+// Makes a host image from a picture file, as DockletLoadGDIPlusImage does.
+MsvcImage* LoadHostImage(const char* path);
+bool IsLiveHostImage(const MsvcImage* image);
+
+}  // namespace dockhost

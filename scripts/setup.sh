@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what the build and the Wine tests need on Debian 12. Safe to run again:
+# it does nothing when everything is already there.
+set -euo pipefail
+
+need=()
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+for p in cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev \
+         g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
+         wine wine32:i386 fonts-wine xvfb xauth zip python3 python3-pil; do
+  have "$p" || need+=("$p")
+done
+
+if [ ${#need[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing packages (${need[*]}); run as root or install them" >&2
+  exit 1
+fi
+
+echo "setup: installing ${need[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null
+apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+echo "setup: done"

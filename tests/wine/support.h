@@ -1,0 +1,72 @@
+// What the Windows tests share: a scratch folder per test, small file helpers, the
+// docklet DLL loaded from beside the test program, GDI+ for the test process, and
+// pixel reads from GDI+ images.
+#pragma once
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <string>
+
+#include "render/gdiplus_flat.h"
+
+struct MsvcImage;
+
+namespace testing_support {
+
+// A new empty folder under the temp folder, removed with everything in it at the end.
+// path() ends in a backslash, as the host's folder texts do.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+bool WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+bool MakeDir(const std::string& path);  // with missing parents
+
+// A PNG of w x h filled with one ARGB colour, written through GDI+.
+bool WriteSolidPng(const std::string& path, int w, int h, uint32_t argb);
+// A PNG from a callback per pixel.
+bool WritePng(const std::string& path, int w, int h, uint32_t (*pixel)(int x, int y));
+bool SaveImagePng(GpImage* image, const std::string& path);
+
+// ARGB of one pixel of a GDI+ bitmap; 0 when it cannot be read.
+uint32_t PixelAt(GpImage* image, int x, int y);
+inline uint8_t Alpha(uint32_t argb) { return argb >> 24; }
+inline uint8_t Red(uint32_t argb) { return (argb >> 16) & 0xFF; }
+inline uint8_t Green(uint32_t argb) { return (argb >> 8) & 0xFF; }
+inline uint8_t Blue(uint32_t argb) { return argb & 0xFF; }
+// Pixels with alpha above `minAlpha` inside (x, y, w, h).
+int CountOpaque(GpImage* image, int x, int y, int w, int h, uint8_t minAlpha = 0);
+
+// The folder of the running test program, with a trailing backslash.
+std::string ProgramFolder();
+
+// Kestrune.dll from beside the test program, loaded once for the process.
+HMODULE Docklet();
+template <typename Fn>
+Fn DockletExport(const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(Docklet(), name)));
+}
+
+// A plain top-level window to stand for a docklet window.
+class TestWindow {
+ public:
+  TestWindow();
+  ~TestWindow();
+  HWND get() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
+}  // namespace testing_support
