@@ -2,6 +2,8 @@
 // step by step from a thread timer that the dialog's own modal loop dispatches.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +99,28 @@ void ClickOk(HWND dialog) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
+// The bitmap's pixels, read back as a bottom-up 24-bit DIB, against the resource's.
+bool SamePixelsAsEmblemResource(HBITMAP bitmap) {
+  HMODULE module = testing_support::Docklet();
+  HRSRC found = FindResourceExW(module, RT_BITMAP, MAKEINTRESOURCEW(1006),
+                                MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MEXICAN));
+  if (!found || SizeofResource(module, found) != 40 + 27648) return false;
+  auto resource = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  if (!resource) return false;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 96;
+  info.bmiHeader.biHeight = 96;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<BYTE> pixels(27648);
+  HDC screen = GetDC(nullptr);
+  int rows = GetDIBits(screen, bitmap, 0, 96, pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  return rows == 96 && memcmp(pixels.data(), resource + 40, pixels.size()) == 0;
+}
+
 void ExpectStillOpen(HWND dialog, const char* after) {
   EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog)) << "closed by " << after;
 }
@@ -121,6 +145,7 @@ TEST(AboutDialog, ShowsTheEmblemOverTheDockletWindowAndClosesOnOk) {
         ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
         EXPECT_EQ(info.bmWidth, 96);
         EXPECT_EQ(info.bmHeight, 96);
+        EXPECT_TRUE(SamePixelsAsEmblemResource(bitmap)) << "not the library's bitmap 1006";
         EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID))
             << "OK is the default button";
       },
