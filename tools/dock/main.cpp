@@ -164,7 +164,9 @@ void Paint(Item& item) {
 void WriteFace(Item& item) {
   if (item.png.empty()) return;
   dockhost::WithLatestOverlay(item.window, [&](MsvcImage* face) {
-    if (face) WriteFacePng(g_backgroundPath, face, item.png);
+    if (face)
+      dockhost::WriteDockIconPng(g_backgroundPath.c_str(), static_cast<GpImage*>(NativeOf(face)),
+                                 FaceSize, item.png.c_str());
   });
 }
 
