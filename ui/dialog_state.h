@@ -13,7 +13,8 @@ enum {
   SearchPatternCapacity = 275,
   ImageSetNameCapacity = 270,
   ImageSetCompareCapacity = 260,
-  FontSizeTextCapacity = 25,
+  FontSizeTextCapacity = 25,     // read from the size field
+  SizeTextCapacity = 20,         // written into it
   DefaultFontSize = 8,
 };
 
