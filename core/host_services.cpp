@@ -18,15 +18,15 @@ typedef void(WINAPI* LockMouseEffectFn)(HWND, BOOL);
 typedef void(WINAPI* GetFolderFn)(HWND, char*);
 }  // namespace
 
-bool HostHas(const char* name) { return Lookup<FARPROC>(name) != nullptr; }
-
 void HostSetLabel(HWND docklet, const char* text) {
   if (auto fn = Lookup<SetLabelFn>("DockletSetLabel")) fn(docklet, const_cast<char*>(text));
 }
 
-void HostSetImageOverlay(HWND docklet, MsvcImage* image, BOOL autoRelease) {
-  if (auto fn = Lookup<SetImageOverlayFn>("DockletSetImageOverlay"))
-    fn(docklet, image, autoRelease);
+bool HostSetImageOverlay(HWND docklet, MsvcImage* image, BOOL autoRelease) {
+  auto fn = Lookup<SetImageOverlayFn>("DockletSetImageOverlay");
+  if (!fn) return false;
+  fn(docklet, image, autoRelease);
+  return true;
 }
 
 void HostSetImageFile(HWND docklet, const char* path) {

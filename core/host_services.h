@@ -8,7 +8,8 @@ struct MsvcImage;
 enum { HostFolderCapacity = 270 };
 
 void HostSetLabel(HWND docklet, const char* text);
-void HostSetImageOverlay(HWND docklet, MsvcImage* image, BOOL autoRelease);
+// False when the host lacks the function: the image was not taken and is still the caller's.
+bool HostSetImageOverlay(HWND docklet, MsvcImage* image, BOOL autoRelease);
 void HostSetImageFile(HWND docklet, const char* path);
 MsvcImage* HostLoadGdiplusImage(const char* path);  // none when absent or failed
 void HostLockMouseEffect(HWND docklet, BOOL lock);
@@ -21,6 +22,3 @@ bool HostGetRelativeFolder(HWND docklet, char* out);
 // Straight into the caller's buffer, which keeps its contents when the host lacks the
 // function; for OnExportFiles, which hands over the host's own buffer.
 void HostGetRelativeFolderInto(HWND docklet, char* hostBuffer);
-// True when the host offers the function; HostSetImageOverlay uses it to decide who
-// disposes of a face the host never takes.
-bool HostHas(const char* name);

@@ -22,6 +22,7 @@ struct State {
   std::map<HWND, Folders> folders;
   std::map<std::string, DWORD> delays;
   std::function<void(const Call&)> hook;
+  std::mutex overlayMutex;  // held while a face is replaced, deleted or drawn by the dock
   std::map<HWND, MsvcImage*> overlays;
   std::map<HWND, std::string> labels;
   std::set<const MsvcImage*> liveImages;
@@ -121,6 +122,7 @@ ImageStats Images() {
 }
 
 void Reset() {
+  std::lock_guard<std::mutex> faces(S().overlayMutex);
   std::map<HWND, MsvcImage*> overlays;
   {
     std::lock_guard<std::mutex> g(S().mutex);
@@ -189,6 +191,11 @@ MsvcImage* LatestOverlay(HWND window) {
   return it == S().overlays.end() ? nullptr : it->second;
 }
 
+void WithLatestOverlay(HWND window, const std::function<void(MsvcImage*)>& use) {
+  std::lock_guard<std::mutex> faces(S().overlayMutex);
+  use(LatestOverlay(window));
+}
+
 std::string LatestLabel(HWND window) {
   std::lock_guard<std::mutex> g(S().mutex);
   auto it = S().labels.find(window);
@@ -221,16 +228,19 @@ void WINAPI DockletSetImageOverlay(HWND window, MsvcImage* image, BOOL autoRelea
   c.window = window;
   c.image = image;
   c.flag = autoRelease;
-  MsvcImage* previous = nullptr;
   {
-    std::lock_guard<std::mutex> g(S().mutex);
-    MsvcImage*& slot = S().overlays[window];
-    previous = slot;
-    slot = autoRelease ? image : nullptr;
+    std::lock_guard<std::mutex> faces(S().overlayMutex);
+    MsvcImage* previous = nullptr;
+    {
+      std::lock_guard<std::mutex> g(S().mutex);
+      MsvcImage*& slot = S().overlays[window];
+      previous = slot;
+      slot = autoRelease ? image : nullptr;
+    }
+    // The host owns an auto-released image and deletes the one it replaces, the way the
+    // MSVC-built dock does with `delete`.
+    if (previous && previous != image) DeleteMsvcImage(previous);
   }
-  // The host owns an auto-released image and deletes the one it replaces, the way the
-  // MSVC-built dock does with `delete`.
-  if (previous && previous != image) DeleteMsvcImage(previous);
   dockhost::Record(c);
 }
 

@@ -46,6 +46,9 @@ void SetHook(std::function<void(const Call&)> hook);
 
 // The newest face handed over for a window (owned by the host; null when none).
 MsvcImage* LatestOverlay(HWND window);
+// Runs `use` with the newest face while no worker can replace or delete it; for a dock
+// that draws the face on its own thread.
+void WithLatestOverlay(HWND window, const std::function<void(MsvcImage*)>& use);
 // The label last set for a window.
 std::string LatestLabel(HWND window);
 
