@@ -2,7 +2,7 @@
 
 #include <commdlg.h>
 
-#include "render/gdiplus_flat.h"
+#include "render/gdiplus_objects.h"
 #include "render/path_text.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_state.h"
@@ -14,26 +14,6 @@ COLORREF previewColor;
 static_assert(sizeof(CHOOSECOLORW) == 36, "the colour chooser's record of 32-bit Windows");
 
 namespace {
-
-// GDI+ objects of one drawing, each released on every path out.
-struct PreviewBitmap {
-  GpBitmap* p = nullptr;
-  ~PreviewBitmap() {
-    if (p) GdipDisposeImage(p);
-  }
-};
-struct PreviewGraphics {
-  GpGraphics* p = nullptr;
-  ~PreviewGraphics() {
-    if (p) GdipDeleteGraphics(p);
-  }
-};
-struct PreviewBrush {
-  GpSolidFill* p = nullptr;
-  ~PreviewBrush() {
-    if (p) GdipDeleteBrush(p);
-  }
-};
 
 ARGB OpaqueDesktopColor() {
   COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
@@ -58,24 +38,25 @@ void GiveToControl(HWND dialog, int controlId, HBITMAP made) {
 void RenderFontPreview(HWND dialog, int controlId, const wchar16* familyName, int size,
                        COLORREF color) {
   const ARGB background = OpaqueDesktopColor();
-  PreviewBitmap bitmap;
+  OwnedBitmap bitmap;
   GdipCreateBitmapFromScan0(PreviewWidth, PreviewHeight, 0, PixelFormat32bppARGB, nullptr,
-                            &bitmap.p);
-  PreviewGraphics graphics;
-  if (bitmap.p) GdipGetImageGraphicsContext(bitmap.p, &graphics.p);
-  PreviewBrush brush;
-  GdipCreateSolidFill(background, &brush.p);
-  if (!bitmap.p || !graphics.p) return;  // nothing to show: the control keeps its picture
+                            bitmap.out());
+  OwnedGraphics graphics;
+  if (bitmap.get()) GdipGetImageGraphicsContext(bitmap.get(), graphics.out());
+  OwnedSolidFill brush;
+  GdipCreateSolidFill(background, brush.out());
+  if (!bitmap.get() || !graphics.get()) return;  // nothing to show: the control keeps its picture
 
   // No smoothing mode is set: the sample is filled as the surface's defaults draw it.
-  if (brush.p) GdipFillRectangleI(graphics.p, brush.p, 0, 0, PreviewWidth, PreviewHeight);
+  if (brush.get())
+    GdipFillRectangleI(graphics.get(), brush.get(), 0, 0, PreviewWidth, PreviewHeight);
   const Rect layout(0, 0, PreviewWidth, PreviewHeight);
-  DrawPathText(graphics.p, "Sample Text", familyName, FontStyleBold, color,
+  DrawPathText(graphics.get(), "Sample Text", familyName, FontStyleBold, color,
                StringAlignmentCenter, StringAlignmentCenter, static_cast<float>(size), false,
                false, &layout);
 
   HBITMAP handle = nullptr;
-  if (GdipCreateHBITMAPFromBitmap(bitmap.p, &handle, background) != Ok || !handle) return;
+  if (GdipCreateHBITMAPFromBitmap(bitmap.get(), &handle, background) != Ok || !handle) return;
   GiveToControl(dialog, controlId, handle);
 }
 
