@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
 #include "ui/font_preview.h"
+#include "update/worker.h"
 
 using namespace testing_support;
 
@@ -546,6 +548,62 @@ TEST_F(ConfigDialog, ADialogThatCannotBeShownChangesNothing) {
   EXPECT_EQ(OnConfigure(item_), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
   EXPECT_EQ(OnConfigure(nullptr), -1);
+}
+
+// Updates run while OK writes the texts and swaps the image set; a worker must see
+// either the old settings or the new, and never draw with a picture being released.
+struct Hammer {
+  DockletInstance* item;
+  std::atomic<bool> stop{false};
+  std::atomic<int> tornTitles{0}, snapshots{0};
+};
+DWORD WINAPI KeepUpdating(LPVOID parameter) {
+  auto hammer = static_cast<Hammer*>(parameter);
+  while (!hammer->stop) {
+    StartUpdateWorker(hammer->item);
+    {
+      InstanceLock hold(hammer->item);
+      const wchar_t* title = hammer->item->title;
+      size_t n = wcslen(title);
+      bool whole = n == 499 && std::all_of(title, title + n, [&](wchar_t c) { return c == title[0]; });
+      if (!whole) ++hammer->tornTitles;
+      ++hammer->snapshots;
+    }
+    Sleep(0);
+  }
+  return 0;
+}
+
+TEST_F(ConfigDialog, OkWhileUpdatesRunSwapsSettingsAndPicturesWhole) {
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+  CopyWide(item_->title, TitleCapacity, std::wstring(499, L'a').c_str());
+  item_->labelData = LabelTitle;
+  item_->showTitle = 1;
+  LoadImageSet(item_);
+  Hammer hammer;
+  hammer.item = item_;
+  HANDLE thread = CreateThread(nullptr, 0, KeepUpdating, &hammer, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  for (int round = 0; round < 16; ++round) {
+    const wchar_t* set = round % 2 ? L"icons" : L"Big";
+    std::wstring title(499, round % 2 ? L'a' : L'b');
+    Run({[&](HWND d) {
+           SetTextOf(d, Title, title);
+           Pick(d, ImageSets, set);
+         },
+         OkStep()});
+    EXPECT_EQ(std::wstring(item_->imagesFolder), set);
+  }
+  hammer.stop = true;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  StopUpdateWorker(item_);
+  EXPECT_GT(hammer.snapshots.load(), 0);
+  EXPECT_EQ(hammer.tornTitles.load(), 0);
+  ReleaseImageSet(item_);
+  dockhost::ImageStats images = dockhost::Images();
+  EXPECT_EQ(images.deletedTwice, 0);
+  EXPECT_EQ(images.deletedWithFree, images.made);
 }
 
 TEST_F(ConfigDialog, TheDllsExportShowsTheSameDialog) {
