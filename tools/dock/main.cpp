@@ -103,7 +103,7 @@ LONG WINAPI SystemObjectQuery(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD 
                               LPBYTE data, LPDWORD size) {
   if (key != HKEY_PERFORMANCE_DATA || !name || lstrcmpW(name, L"2") != 0)
     return g_realQuery(key, name, reserved, type, data, size);
-  std::vector<uint8_t> block = SystemUptimeBlock(MachineUptimeSeconds());
+  std::vector<uint8_t> block = dockhost::SystemUptimeBlock(MachineUptimeSeconds());
   if (!size) return ERROR_INVALID_PARAMETER;
   if (!data || *size < block.size()) {
     *size = static_cast<DWORD>(block.size());

@@ -1,0 +1,15 @@
+// Process figures that still mean something under Wine, where GetProcessHandleCount,
+// GetGuiResources and PrivateUsage read 0: committed private memory from a walk of the
+// address space, kernel handles by probing handle values, and GDI objects by probing the
+// GDI handle table through GetObjectType.
+#pragma once
+#include <windows.h>
+#include <stddef.h>
+
+struct ProcessCounters {
+  size_t privateBytes;  // committed MEM_PRIVATE pages
+  int kernelHandles;    // values 4, 8, ... for which GetHandleInformation succeeds
+  int gdiObjects;       // GDI handles GetObjectType recognises (0 when not countable)
+};
+
+ProcessCounters ReadProcessCounters();

@@ -1,0 +1,216 @@
+// kestrune_screenshot <subject> <picture.png>
+//
+// Loads Kestrune.dll from beside this program, opens one of its windows over a
+// stand-in docklet window, copies the window from the screen once it has painted,
+// saves it as PNG and closes it again. Run it under an X display (scripts/screenshot.sh
+// starts Xvfb).
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <vector>
+
+#include "core/instance.h"
+#include "render/gdiplus_flat.h"
+
+namespace {
+
+const UINT TickMs = 20;
+const int SettleTicks = 15;      // after the window appears, time to paint everything
+const int GiveUpTicks = 500;     // ten seconds for a window that does not close
+
+using OnAboutFn = int(WINAPI*)(DockletInstance*);
+
+HMODULE g_docklet;
+
+void OpenAbout(DockletInstance* instance) {
+  auto onAbout = reinterpret_cast<OnAboutFn>(
+      reinterpret_cast<void*>(GetProcAddress(g_docklet, "OnAbout")));
+  if (onAbout) onAbout(instance);
+}
+
+// What can be pictured: its name on the command line, the caption of its window and
+// how it is opened (a call that returns once the window has been closed).
+struct Subject {
+  const char* name;
+  const wchar_t* caption;
+  void (*open)(DockletInstance* instance);
+};
+
+const Subject Subjects[] = {
+    {"about", L"About Kestrune v0.1a", OpenAbout},
+};
+
+struct Shot {
+  const Subject* subject;
+  const wchar_t* path;
+  HWND window = nullptr;
+  int ticks = 0;
+  int seenAt = 0;
+  bool taken = false;  // the picture was tried (and OK pressed)
+  bool saved = false;
+};
+Shot* g_shot;
+
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+class MemoryDc {
+ public:
+  explicit MemoryDc(HDC like) : dc_(CreateCompatibleDC(like)) {}
+  ~MemoryDc() {
+    if (dc_) DeleteDC(dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+class Bitmap {
+ public:
+  Bitmap(HDC like, int w, int h) : bitmap_(CreateCompatibleBitmap(like, w, h)) {}
+  ~Bitmap() {
+    if (bitmap_) DeleteObject(bitmap_);
+  }
+  HBITMAP get() const { return bitmap_; }
+
+ private:
+  HBITMAP bitmap_;
+};
+
+bool PngEncoder(CLSID* clsid) {
+  UINT count = 0, size = 0;
+  if (GdipGetImageEncodersSize(&count, &size) != Ok || !size) return false;
+  std::vector<BYTE> buffer(size);
+  auto codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+  if (GdipGetImageEncoders(count, size, codecs) != Ok) return false;
+  for (UINT i = 0; i < count; ++i)
+    if (lstrcmpW(codecs[i].MimeType, L"image/png") == 0) {
+      *clsid = codecs[i].Clsid;
+      return true;
+    }
+  return false;
+}
+
+// The window as it stands on the screen, frame included.
+bool SaveWindow(HWND window, const wchar_t* path) {
+  RECT r;
+  if (!GetWindowRect(window, &r)) return false;
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return false;
+  ScreenDc screen;
+  MemoryDc memory(screen.get());
+  Bitmap bitmap(screen.get(), w, h);
+  if (!screen.get() || !memory.get() || !bitmap.get()) return false;
+  HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
+  BOOL copied = BitBlt(memory.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
+  SelectObject(memory.get(), old);
+  if (!copied) return false;
+
+  CLSID png;
+  GpBitmap* image = nullptr;
+  if (!PngEncoder(&png) || GdipCreateBitmapFromHBITMAP(bitmap.get(), nullptr, &image) != Ok)
+    return false;
+  bool ok = GdipSaveImageToFile(image, path, &png, nullptr) == Ok;
+  GdipDisposeImage(image);
+  return ok;
+}
+
+HWND FindOwnWindow(const wchar_t* caption) {
+  HWND w = FindWindowW(nullptr, caption);
+  if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) return nullptr;
+  return w;
+}
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_shot) return;
+  Shot& s = *g_shot;
+  ++s.ticks;
+  if (!s.window) {
+    s.window = FindOwnWindow(s.subject->caption);
+    s.seenAt = s.ticks;
+    return;
+  }
+  if (s.taken) {
+    // It should have closed on OK; end it rather than wait for ever.
+    if (s.ticks - s.seenAt > GiveUpTicks) EndDialog(s.window, 0);
+    return;
+  }
+  if (s.ticks - s.seenAt < SettleTicks) return;
+  RedrawWindow(s.window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  GdiFlush();
+  s.taken = true;
+  s.saved = SaveWindow(s.window, s.path);
+  // Close it as a user would, with its OK button.
+  PostMessageW(s.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(s.window, IDOK)));
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: kestrune_screenshot about <picture.png>\n");
+    return 2;
+  }
+  const Subject* subject = nullptr;
+  for (const Subject& s : Subjects) {
+    wchar_t name[32];
+    MultiByteToWideChar(CP_ACP, 0, s.name, -1, name, 32);
+    if (lstrcmpiW(name, argv[1]) == 0) subject = &s;
+  }
+  if (!subject) {
+    fprintf(stderr, "screenshot: unknown subject\n");
+    return 2;
+  }
+
+  wchar_t dll[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, dll, MAX_PATH);
+  while (n && dll[n - 1] != L'\\') --n;
+  if (n + lstrlenW(L"Kestrune.dll") >= MAX_PATH) return 1;
+  lstrcpyW(dll + n, L"Kestrune.dll");
+  g_docklet = LoadLibraryW(dll);
+  if (!g_docklet) {
+    fprintf(stderr, "screenshot: Kestrune.dll not loaded\n");
+    return 1;
+  }
+
+  GdiplusStartupInput input = {};
+  input.GdiplusVersion = 1;
+  ULONG_PTR token = 0;
+  if (GdiplusStartup(&token, &input, nullptr) != Ok) return 1;
+
+  // The stand-in docklet window, placed so the dialog opens clear of the screen's edge.
+  HWND owner = CreateWindowExW(0, L"STATIC", L"docklet", WS_POPUP, 40, 40, 128, 128, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  DockletInstance* instance = NewInstanceRecord();
+  if (!owner || !instance) return 1;
+  instance->moduleInstance = g_docklet;
+  instance->dockletWindow = owner;
+
+  Shot shot;
+  shot.subject = subject;
+  shot.path = argv[2];
+  g_shot = &shot;
+  UINT_PTR timer = SetTimer(nullptr, 0, TickMs, Tick);
+  subject->open(instance);
+  KillTimer(nullptr, timer);
+  g_shot = nullptr;
+
+  FreeInstanceRecord(instance);
+  DestroyWindow(owner);
+  GdiplusShutdown(token);
+  if (!shot.saved) fprintf(stderr, "screenshot: nothing saved\n");
+  return shot.saved ? 0 : 1;
+}
