@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <vector>
+
+#include "host/iat_patch.h"
 
 namespace testing_support {
 namespace {
@@ -31,22 +37,31 @@ std::wstring Wide(const std::string& s) {
   return w;
 }
 
+// Paths past MAX_PATH (tests of over-long folders make them) need the "\\?\" form.
+std::wstring LongPath(const std::string& path) {
+  std::wstring wide = Wide(path);
+  if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+  return wide;
+}
+
 bool RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(LongPath(dir + "*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
-      std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string full = dir + name;
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      char narrow[MAX_PATH * 2];
+      WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+      std::string full = dir + narrow;
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveTree(full + "\\");
       else
-        DeleteFileA(full.c_str());
-    } while (FindNextFileA(h, &fd));
+        DeleteFileW(LongPath(full).c_str());
+    } while (FindNextFileW(h, &fd));
     FindClose(h);
   }
-  return RemoveDirectoryA(dir.c_str());
+  return RemoveDirectoryW(LongPath(dir).c_str());
 }
 
 bool EncoderClsid(const wchar_t* mime, CLSID* clsid) {
@@ -80,13 +95,15 @@ TempDir::~TempDir() { RemoveTree(path_); }
 
 bool MakeDir(const std::string& path) {
   for (size_t i = 3; i <= path.size(); ++i)
-    if (i == path.size() || path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-  DWORD attr = GetFileAttributesA(path.c_str());
+    if (i == path.size() || path[i] == '\\')
+      CreateDirectoryW(LongPath(path.substr(0, i)).c_str(), nullptr);
+  DWORD attr = GetFileAttributesW(LongPath(path).c_str());
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE h =
+      CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -95,8 +112,8 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadBytes(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::string();
   std::string out;
   char chunk[4096];
@@ -109,7 +126,7 @@ std::string ReadBytes(const std::string& path) {
 bool SaveImagePng(GpImage* image, const std::string& path) {
   CLSID png;
   if (!image || !EncoderClsid(L"image/png", &png)) return false;
-  return GdipSaveImageToFile(image, Wide(path).c_str(), &png, nullptr) == Ok;
+  return GdipSaveImageToFile(image, LongPath(path).c_str(), &png, nullptr) == Ok;
 }
 
 namespace {
@@ -166,6 +183,272 @@ TestWindow::TestWindow() {
 
 TestWindow::~TestWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
+}
+
+}  // namespace testing_support
+
+// ---- GDI+ census ----
+
+namespace testing_support {
+namespace {
+
+enum Kind { FontFamily, Brush, Pen, Path, StringFormat, Graphics, ImageAttributes, Image };
+const char* const KindNames[] = {"font family", "brush", "pen", "path", "string format",
+                                 "graphics", "image attributes", "image"};
+
+struct CensusState {
+  CRITICAL_SECTION lock;
+  std::map<void*, Kind> live;
+  std::set<void*> memory;
+  int made = 0, foreign = 0, mismatched = 0;
+  std::vector<std::unique_ptr<ImportPatch>> patches;
+};
+CensusState* g_census = nullptr;
+
+struct CensusLock {
+  CensusLock() { EnterCriticalSection(&g_census->lock); }
+  ~CensusLock() { LeaveCriticalSection(&g_census->lock); }
+};
+
+void Made(Kind kind, void* object) {
+  if (!object) return;
+  CensusLock hold;
+  g_census->live[object] = kind;
+  g_census->made++;
+}
+
+void Disposed(Kind kind, void* object) {
+  if (!object) return;
+  CensusLock hold;
+  auto it = g_census->live.find(object);
+  if (it == g_census->live.end()) {
+    g_census->foreign++;
+    return;
+  }
+  if (it->second != kind) g_census->mismatched++;
+  g_census->live.erase(it);
+}
+
+#define KESTRUNE_ORIGINAL(name) decltype(&name) Original_##name = nullptr
+KESTRUNE_ORIGINAL(GdipCreateFontFamilyFromName);
+KESTRUNE_ORIGINAL(GdipDeleteFontFamily);
+KESTRUNE_ORIGINAL(GdipCreateSolidFill);
+KESTRUNE_ORIGINAL(GdipDeleteBrush);
+KESTRUNE_ORIGINAL(GdipCreatePen1);
+KESTRUNE_ORIGINAL(GdipDeletePen);
+KESTRUNE_ORIGINAL(GdipCreatePath);
+KESTRUNE_ORIGINAL(GdipDeletePath);
+KESTRUNE_ORIGINAL(GdipCreateStringFormat);
+KESTRUNE_ORIGINAL(GdipDeleteStringFormat);
+KESTRUNE_ORIGINAL(GdipGetImageGraphicsContext);
+KESTRUNE_ORIGINAL(GdipDeleteGraphics);
+KESTRUNE_ORIGINAL(GdipCreateImageAttributes);
+KESTRUNE_ORIGINAL(GdipDisposeImageAttributes);
+KESTRUNE_ORIGINAL(GdipCreateBitmapFromScan0);
+KESTRUNE_ORIGINAL(GdipLoadImageFromFile);
+KESTRUNE_ORIGINAL(GdipCloneImage);
+KESTRUNE_ORIGINAL(GdipDisposeImage);
+KESTRUNE_ORIGINAL(GdipAlloc);
+KESTRUNE_ORIGINAL(GdipFree);
+#undef KESTRUNE_ORIGINAL
+
+GpStatus WINGDIPAPI CensusCreateFontFamilyFromName(const WCHAR* name, GpFontCollection* fonts,
+                                                   GpFontFamily** out) {
+  GpStatus s = Original_GdipCreateFontFamilyFromName(name, fonts, out);
+  if (s == Ok && out) Made(FontFamily, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusDeleteFontFamily(GpFontFamily* family) {
+  Disposed(FontFamily, family);
+  return Original_GdipDeleteFontFamily(family);
+}
+GpStatus WINGDIPAPI CensusCreateSolidFill(ARGB color, GpSolidFill** out) {
+  GpStatus s = Original_GdipCreateSolidFill(color, out);
+  if (s == Ok && out) Made(Brush, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusDeleteBrush(GpBrush* brush) {
+  Disposed(Brush, brush);
+  return Original_GdipDeleteBrush(brush);
+}
+GpStatus WINGDIPAPI CensusCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** out) {
+  GpStatus s = Original_GdipCreatePen1(color, width, unit, out);
+  if (s == Ok && out) Made(Pen, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusDeletePen(GpPen* pen) {
+  Disposed(Pen, pen);
+  return Original_GdipDeletePen(pen);
+}
+GpStatus WINGDIPAPI CensusCreatePath(GpFillMode mode, GpPath** out) {
+  GpStatus s = Original_GdipCreatePath(mode, out);
+  if (s == Ok && out) Made(Path, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusDeletePath(GpPath* path) {
+  Disposed(Path, path);
+  return Original_GdipDeletePath(path);
+}
+GpStatus WINGDIPAPI CensusCreateStringFormat(INT flags, LANGID language, GpStringFormat** out) {
+  GpStatus s = Original_GdipCreateStringFormat(flags, language, out);
+  if (s == Ok && out) Made(StringFormat, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusDeleteStringFormat(GpStringFormat* format) {
+  Disposed(StringFormat, format);
+  return Original_GdipDeleteStringFormat(format);
+}
+GpStatus WINGDIPAPI CensusGetImageGraphicsContext(GpImage* image, GpGraphics** out) {
+  GpStatus s = Original_GdipGetImageGraphicsContext(image, out);
+  if (s == Ok && out) Made(Graphics, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusDeleteGraphics(GpGraphics* graphics) {
+  Disposed(Graphics, graphics);
+  return Original_GdipDeleteGraphics(graphics);
+}
+GpStatus WINGDIPAPI CensusCreateImageAttributes(GpImageAttributes** out) {
+  GpStatus s = Original_GdipCreateImageAttributes(out);
+  if (s == Ok && out) Made(ImageAttributes, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusDisposeImageAttributes(GpImageAttributes* attributes) {
+  Disposed(ImageAttributes, attributes);
+  return Original_GdipDisposeImageAttributes(attributes);
+}
+GpStatus WINGDIPAPI CensusCreateBitmapFromScan0(INT w, INT h, INT stride, PixelFormat format,
+                                                BYTE* pixels, GpBitmap** out) {
+  GpStatus s = Original_GdipCreateBitmapFromScan0(w, h, stride, format, pixels, out);
+  if (s == Ok && out) Made(Image, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusLoadImageFromFile(const WCHAR* path, GpImage** out) {
+  GpStatus s = Original_GdipLoadImageFromFile(path, out);
+  if (s == Ok && out) Made(Image, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusCloneImage(GpImage* image, GpImage** out) {
+  GpStatus s = Original_GdipCloneImage(image, out);
+  if (s == Ok && out) Made(Image, *out);
+  return s;
+}
+GpStatus WINGDIPAPI CensusDisposeImage(GpImage* image) {
+  Disposed(Image, image);
+  return Original_GdipDisposeImage(image);
+}
+void* WINGDIPAPI CensusAlloc(size_t size) {
+  void* memory = Original_GdipAlloc(size);
+  if (memory) {
+    CensusLock hold;
+    g_census->memory.insert(memory);
+  }
+  return memory;
+}
+void WINGDIPAPI CensusFree(void* memory) {
+  if (memory) {
+    CensusLock hold;
+    if (!g_census->memory.erase(memory)) g_census->foreign++;
+  }
+  Original_GdipFree(memory);
+}
+
+struct PatchEntry {
+  const char* name;
+  const void* replacement;
+  void** original;
+};
+
+#define KESTRUNE_PATCH(name, replacement) \
+  { #name, reinterpret_cast<const void*>(&replacement), reinterpret_cast<void**>(&Original_##name) }
+const PatchEntry CensusPatches[] = {
+    KESTRUNE_PATCH(GdipCreateFontFamilyFromName, CensusCreateFontFamilyFromName),
+    KESTRUNE_PATCH(GdipDeleteFontFamily, CensusDeleteFontFamily),
+    KESTRUNE_PATCH(GdipCreateSolidFill, CensusCreateSolidFill),
+    KESTRUNE_PATCH(GdipDeleteBrush, CensusDeleteBrush),
+    KESTRUNE_PATCH(GdipCreatePen1, CensusCreatePen1),
+    KESTRUNE_PATCH(GdipDeletePen, CensusDeletePen),
+    KESTRUNE_PATCH(GdipCreatePath, CensusCreatePath),
+    KESTRUNE_PATCH(GdipDeletePath, CensusDeletePath),
+    KESTRUNE_PATCH(GdipCreateStringFormat, CensusCreateStringFormat),
+    KESTRUNE_PATCH(GdipDeleteStringFormat, CensusDeleteStringFormat),
+    KESTRUNE_PATCH(GdipGetImageGraphicsContext, CensusGetImageGraphicsContext),
+    KESTRUNE_PATCH(GdipDeleteGraphics, CensusDeleteGraphics),
+    KESTRUNE_PATCH(GdipCreateImageAttributes, CensusCreateImageAttributes),
+    KESTRUNE_PATCH(GdipDisposeImageAttributes, CensusDisposeImageAttributes),
+    KESTRUNE_PATCH(GdipCreateBitmapFromScan0, CensusCreateBitmapFromScan0),
+    KESTRUNE_PATCH(GdipLoadImageFromFile, CensusLoadImageFromFile),
+    KESTRUNE_PATCH(GdipCloneImage, CensusCloneImage),
+    KESTRUNE_PATCH(GdipDisposeImage, CensusDisposeImage),
+    KESTRUNE_PATCH(GdipAlloc, CensusAlloc),
+    KESTRUNE_PATCH(GdipFree, CensusFree),
+};
+#undef KESTRUNE_PATCH
+
+}  // namespace
+
+GdiplusCensus::GdiplusCensus(HMODULE module) {
+  if (g_census) ADD_FAILURE() << "only one GdiplusCensus at a time";
+  if (!module) module = GetModuleHandleW(nullptr);
+  g_census = new CensusState;
+  InitializeCriticalSection(&g_census->lock);
+  // Originals first, so a replacement never runs without the function it calls on to.
+  for (const PatchEntry& entry : CensusPatches) {
+    void** slot = FindImportSlot(module, "gdiplus.dll", entry.name);
+    if (slot) *entry.original = *slot;
+  }
+  for (const PatchEntry& entry : CensusPatches)
+    if (*entry.original)
+      g_census->patches.emplace_back(
+          new ImportPatch(module, "gdiplus.dll", entry.name, entry.replacement));
+}
+
+GdiplusCensus::~GdiplusCensus() {
+  g_census->patches.clear();
+  DeleteCriticalSection(&g_census->lock);
+  delete g_census;
+  g_census = nullptr;
+}
+
+int GdiplusCensus::made() const {
+  CensusLock hold;
+  return g_census->made;
+}
+int GdiplusCensus::live() const {
+  CensusLock hold;
+  return static_cast<int>(g_census->live.size());
+}
+int GdiplusCensus::liveMemory() const {
+  CensusLock hold;
+  return static_cast<int>(g_census->memory.size());
+}
+int GdiplusCensus::foreign() const {
+  CensusLock hold;
+  return g_census->foreign;
+}
+int GdiplusCensus::mismatched() const {
+  CensusLock hold;
+  return g_census->mismatched;
+}
+
+std::string GdiplusCensus::describe() const {
+  CensusLock hold;
+  std::map<std::string, int> byKind;
+  for (const auto& entry : g_census->live) byKind[KindNames[entry.second]]++;
+  std::ostringstream out;
+  out << "made " << g_census->made << ", live:";
+  for (const auto& entry : byKind) out << " " << entry.second << " " << entry.first;
+  out << "; memory blocks " << g_census->memory.size() << "; foreign disposals "
+      << g_census->foreign << "; mismatched " << g_census->mismatched;
+  return out.str();
+}
+
+int CountKernelHandles() {
+  int count = 0;
+  for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+  }
+  return count;
 }
 
 }  // namespace testing_support

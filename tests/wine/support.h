@@ -70,3 +70,31 @@ class TestWindow {
 };
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// Counts the GDI+ objects that code of `module` (by default the test program, with the
+// docklet code linked into it) makes and disposes of while the census lives, by
+// patching the module's imports of the create and dispose functions. One census at a
+// time; it is thread-safe, so workers are counted too.
+class GdiplusCensus {
+ public:
+  explicit GdiplusCensus(HMODULE module = nullptr);
+  ~GdiplusCensus();
+  GdiplusCensus(const GdiplusCensus&) = delete;
+  GdiplusCensus& operator=(const GdiplusCensus&) = delete;
+
+  int made() const;          // objects (not memory blocks) made since the census began
+  int live() const;          // of those, the ones not disposed of yet
+  int liveMemory() const;    // GdipAlloc blocks not given back with GdipFree
+  int foreign() const;       // disposals of objects the census never saw made
+  int mismatched() const;    // an object disposed of by another kind's function
+  // What is still live and any fault, for failure messages.
+  std::string describe() const;
+};
+
+// Open kernel handles of this process, found by probing handle values (the system's
+// own counters read 0 under Wine).
+int CountKernelHandles();
+
+}  // namespace testing_support

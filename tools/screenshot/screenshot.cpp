@@ -1,16 +1,19 @@
-// kestrune_screenshot <subject> <picture.png>
+// kestrune_screenshot <subject> <picture.png> [docklet folder]
 //
 // Loads Kestrune.dll from beside this program, opens one of its windows over a
 // stand-in docklet window, copies the window from the screen once it has painted,
 // saves it as PNG and closes it again. Run it under an X display (scripts/screenshot.sh
-// starts Xvfb).
+// starts Xvfb). The docklet folder (with a trailing backslash) is what this program
+// reports as the dock's root folder, so the configuration dialog lists its image sets.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <stdio.h>
 
 #include <vector>
 
 #include "core/instance.h"
+#include "core/settings.h"
 #include "render/gdiplus_flat.h"
 
 namespace {
@@ -19,26 +22,55 @@ const UINT TickMs = 20;
 const int SettleTicks = 15;      // after the window appears, time to paint everything
 const int GiveUpTicks = 500;     // ten seconds for a window that does not close
 
-using OnAboutFn = int(WINAPI*)(DockletInstance*);
+using DialogFn = int(WINAPI*)(DockletInstance*);
+using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
 
 HMODULE g_docklet;
+char g_root[MAX_PATH] = "";
 
-void OpenAbout(DockletInstance* instance) {
-  auto onAbout = reinterpret_cast<OnAboutFn>(
-      reinterpret_cast<void*>(GetProcAddress(g_docklet, "OnAbout")));
-  if (onAbout) onAbout(instance);
+template <typename Fn>
+Fn Export(const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(g_docklet, name)));
 }
 
-// What can be pictured: its name on the command line, the caption of its window and
-// how it is opened (a call that returns once the window has been closed).
+void OpenAbout(DockletInstance* instance) {
+  if (auto onAbout = Export<DialogFn>("OnAbout")) onAbout(instance);
+}
+void OpenConfigure(DockletInstance* instance) {
+  if (auto onConfigure = Export<DialogFn>("OnConfigure")) onConfigure(instance);
+}
+void OpenMenu(DockletInstance* instance) {
+  // The menu opens at the cursor: put it where the whole menu fits on the screen.
+  SetCursorPos(60, 60);
+  if (auto click = Export<ClickFn>("OnRightButtonClick")) click(instance, nullptr, nullptr);
+}
+
+// Closing as a user would: a dialog's button, or Esc for the menu.
+void PressOk(HWND window) {
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+}
+void PressCancel(HWND window) {
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
+}
+void DismissMenu(HWND) { EndMenu(); }
+
+// What can be pictured: its name on the command line, the class and caption of its
+// window, how it is opened (a call that returns once the window has been closed) and
+// how it is closed.
 struct Subject {
   const char* name;
+  const wchar_t* windowClass;
   const wchar_t* caption;
   void (*open)(DockletInstance* instance);
+  void (*close)(HWND window);
 };
 
 const Subject Subjects[] = {
-    {"about", L"About Kestrune v0.1a", OpenAbout},
+    {"about", nullptr, L"About Kestrune v0.1a", OpenAbout, PressOk},
+    {"configure", L"#32770", L"Configure Kestrune", OpenConfigure, PressCancel},
+    {"menu", L"#32768", nullptr, OpenMenu, DismissMenu},
 };
 
 struct Shot {
@@ -126,8 +158,8 @@ bool SaveWindow(HWND window, const wchar_t* path) {
   return ok;
 }
 
-HWND FindOwnWindow(const wchar_t* caption) {
-  HWND w = FindWindowW(nullptr, caption);
+HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption) {
+  HWND w = FindWindowW(windowClass, caption);
   if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) return nullptr;
   return w;
 }
@@ -137,13 +169,16 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   Shot& s = *g_shot;
   ++s.ticks;
   if (!s.window) {
-    s.window = FindOwnWindow(s.subject->caption);
+    s.window = FindOwnWindow(s.subject->windowClass, s.subject->caption);
     s.seenAt = s.ticks;
     return;
   }
   if (s.taken) {
-    // It should have closed on OK; end it rather than wait for ever.
-    if (s.ticks - s.seenAt > GiveUpTicks) EndDialog(s.window, 0);
+    // It should have closed; end it rather than wait for ever.
+    if (s.ticks - s.seenAt > GiveUpTicks) {
+      EndMenu();
+      EndDialog(s.window, 0);
+    }
     return;
   }
   if (s.ticks - s.seenAt < SettleTicks) return;
@@ -152,16 +187,28 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   GdiFlush();
   s.taken = true;
   s.saved = SaveWindow(s.window, s.path);
-  // Close it as a user would, with its OK button.
-  PostMessageW(s.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(s.window, IDOK)));
+  s.subject->close(s.window);
 }
 
 }  // namespace
 
+// The two dock functions the configuration dialog asks for its image-set folder; the
+// others are left out, so the docklet skips them.
+extern "C" void WINAPI DockletGetRootFolder(HWND, char* buffer) {
+  if (buffer) lstrcpyA(buffer, g_root);
+}
+extern "C" void WINAPI DockletGetRelativeFolder(HWND, char* buffer) {
+  if (buffer) buffer[0] = 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: kestrune_screenshot about <picture.png>\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: kestrune_screenshot about|configure|menu <picture.png> [folder]\n");
+    return 2;
+  }
+  if (argc == 4 &&
+      !WideCharToMultiByte(CP_ACP, 0, argv[3], -1, g_root, sizeof g_root, nullptr, nullptr)) {
+    fprintf(stderr, "screenshot: folder too long\n");
     return 2;
   }
   const Subject* subject = nullptr;
@@ -186,6 +233,10 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 
+  // A dock's part: the configuration dialog's spin control is of the up-down class.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
+  InitCommonControlsEx(&controls);
+
   GdiplusStartupInput input = {};
   input.GdiplusVersion = 1;
   ULONG_PTR token = 0;
@@ -198,6 +249,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!owner || !instance) return 1;
   instance->moduleInstance = g_docklet;
   instance->dockletWindow = owner;
+  SetDefaultSettings(instance);
 
   Shot shot;
   shot.subject = subject;

@@ -1,0 +1,20 @@
+// A docklet's item as a dock shows it: the background picture with the face over it,
+// both stretched to the icon's size. The face command writes it to a PNG; the dock
+// draws it.
+#pragma once
+#include "render/gdiplus_flat.h"
+
+namespace dockhost {
+
+// A new size x size ARGB bitmap: the picture file at `backgroundPath` (8-bit, ANSI code
+// page; none when empty or unreadable), then `face` (none is allowed) over it. Null
+// when no bitmap can be made; the caller disposes of it with GdipDisposeImage.
+GpBitmap* ComposeDockIcon(const char* backgroundPath, GpImage* face, int size);
+
+// Writes any GDI+ image as a PNG file.
+bool SavePng(GpImage* image, const char* path);
+
+// Both at once; false when the picture could not be made or written.
+bool WriteDockIconPng(const char* backgroundPath, GpImage* face, int size, const char* pngPath);
+
+}  // namespace dockhost

@@ -1,0 +1,93 @@
+#include "render/image_set.h"
+
+#include <new>
+
+#include "core/host_services.h"
+#include "render/msvc_image.h"
+
+namespace {
+enum { PathCapacity = 270 };
+
+bool FileExists(const char* path) {
+  wchar_t* wide = ToWide(path);
+  if (!wide) return false;
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      FindFirstFileExW(wide, FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
+  delete[] wide;
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// The host's picture for one file of the set, or none. A path that would not fit its
+// buffer is not looked for at all: cut short, it could name some other file.
+MsvcImage* LoadPicture(const char* root, const char* relative, const char* folder,
+                       const char* fileName) {
+  char path[PathCapacity];
+  if (!JoinPath(path, sizeof path, root, relative, folder, fileName)) return nullptr;
+  if (!FileExists(path)) return nullptr;
+  return HostLoadGdiplusImage(path);
+}
+
+void DeleteSlot(MsvcImage** slot) {
+  MsvcImage* image = *slot;
+  *slot = nullptr;
+  DeleteMsvcImage(image);
+}
+}  // namespace
+
+wchar_t* ToWide(const char* text) {
+  if (!text) return nullptr;
+  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  wchar_t* wide = new (std::nothrow) wchar_t[units];
+  if (!wide) return nullptr;
+  if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, units) != units) {
+    delete[] wide;
+    return nullptr;
+  }
+  return wide;
+}
+
+void ReleaseImageSet(DockletInstance* instance) {
+  if (!instance) return;
+  InstanceLock lock(instance);
+  for (MsvcImage*& slot : instance->digitImages) DeleteSlot(&slot);
+  DeleteSlot(&instance->glossImage);
+}
+
+void LoadImageSet(DockletInstance* instance) {
+  if (!instance) return;
+  InstanceLock lock(instance);
+  ReleaseImageSet(instance);
+
+  char root[HostFolderCapacity], relative[HostFolderCapacity];
+  // A folder text too long for its buffer leaves nothing sound to build on: the set
+  // counts as not found, rather than being looked for in some other folder.
+  if (!HostGetRootFolder(instance->dockletWindow, root)) return;
+  if (!HostGetRelativeFolder(instance->dockletWindow, relative)) return;
+  char folder[ImagesFolderCapacity];
+  WideToLatin1(instance->imagesFolder, folder, sizeof folder);  // empty when it cannot
+
+  for (int digit = 0; digit < DigitCount; ++digit) {
+    char fileName[] = "\\0.png";
+    fileName[1] = static_cast<char>('0' + digit);
+    instance->digitImages[digit] = LoadPicture(root, relative, folder, fileName);
+  }
+  instance->glossImage = LoadPicture(root, relative, folder, "\\gloss.png");
+}
+
+void ApplyBackground(DockletInstance* instance) {
+  if (!instance) return;
+  char relative[HostFolderCapacity];
+  char folder[ImagesFolderCapacity];
+  char path[PathCapacity] = "";
+  // Every way of failing (a folder the host reports too long, a set name that has no
+  // 8-bit form, a path that would not fit) hands over the empty path, so the host drops
+  // the previous set's background instead of keeping it or loading a wrong file.
+  if (HostGetRelativeFolder(instance->dockletWindow, relative) &&
+      WideToLatin1(instance->imagesFolder, folder, sizeof folder))
+    JoinPath(path, sizeof path, relative, folder, "\\background.png");
+  HostSetImageFile(instance->dockletWindow, path);
+}

@@ -1,0 +1,64 @@
+#include "render/path_text.h"
+
+#include "render/gdiplus_objects.h"
+
+namespace {
+// Room for the callers' longest text (499 characters) with plenty to spare.
+const int WideTextCapacity = 800;
+
+const ARGB ShadowColor = 0xA0000000;
+const ARGB EdgeColor = 0xC8000000;
+const UINT ShadowOffset = 2;
+
+// The COLORREF's alpha byte plays no part: the text is always opaque.
+ARGB OpaqueFromColorRef(COLORREF color) {
+  ARGB red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
+  return 0xFF000000u | red << 16 | green << 8 | blue;
+}
+}  // namespace
+
+void DrawPathText(GpGraphics* graphics, const char* text, const wchar16* fontName, int style,
+                  COLORREF color, int alignment, int lineAlignment, float emSize, bool shadow,
+                  bool edge, const Rect* layout) {
+  // A text whose UTF-16 form would not fit is refused whole rather than cut: the
+  // conversion fails without writing past the buffer, and an empty text draws nothing.
+  wchar_t wide[WideTextCapacity];
+  wide[0] = 0;
+  if (text && !MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, wide, WideTextCapacity))
+    wide[0] = 0;
+  wide[WideTextCapacity - 1] = 0;
+  const Rect where = layout ? *layout : Rect(0, 0, 0, 0);
+
+  OwnedFontFamily family;
+  GdipCreateFontFamilyFromName(fontName, nullptr, family.out());
+
+  // Declared so that they go in the order format, path, brushes, pen, family.
+  OwnedPen edgePen;
+  OwnedSolidFill shadowBrush, textBrush;
+  GdipCreateSolidFill(ShadowColor, shadowBrush.out());
+  GdipCreatePen1(EdgeColor, 1.0f, UnitWorld, edgePen.out());
+  GdipCreateSolidFill(OpaqueFromColorRef(color), textBrush.out());
+
+  OwnedPath path;
+  OwnedStringFormat format;
+  GdipCreatePath(FillModeAlternate, path.out());
+  GdipCreateStringFormat(0, 0, format.out());
+  GdipSetStringFormatAlign(format.get(), static_cast<StringAlignment>(alignment));
+  GdipSetStringFormatLineAlign(format.get(), static_cast<StringAlignment>(lineAlignment));
+
+  GdipAddPathStringI(path.get(), wide, -1, family.get(), style, emSize, &where, format.get());
+
+  if (shadow) {
+    OwnedPath shadowPath;
+    GdipCreatePath(FillModeAlternate, shadowPath.out());
+    // Wraps rather than overflows at the far end of the integer range.
+    const Rect moved(static_cast<INT>(static_cast<UINT>(where.X) + ShadowOffset),
+                     static_cast<INT>(static_cast<UINT>(where.Y) + ShadowOffset), where.Width,
+                     where.Height);
+    GdipAddPathStringI(shadowPath.get(), wide, -1, family.get(), style, emSize, &moved,
+                       format.get());
+    GdipFillPath(graphics, shadowBrush.get(), shadowPath.get());
+  }
+  GdipFillPath(graphics, textBrush.get(), path.get());
+  if (edge) GdipDrawPath(graphics, edgePen.get(), path.get());
+}

@@ -1,0 +1,162 @@
+#include "ui/dialog_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+const wchar16* W(const char16_t* s) { return reinterpret_cast<const wchar16*>(s); }
+std::u16string U(const wchar16* s) { return reinterpret_cast<const char16_t*>(s); }
+
+TEST(LabelChecks, EachBoxShowsItsOwnBit) {
+  struct Case {
+    int labelData;
+    bool title, uptime, hidden;
+  } cases[] = {
+      {0, false, false, false}, {1, false, true, false}, {2, true, false, false},
+      {3, true, true, false},   {4, false, false, true}, {5, false, true, true},
+      {6, true, false, true},   {7, true, true, true},   {8, false, false, false},
+      {-1, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("labelData " + std::to_string(c.labelData));
+    LabelChecks checks = LabelChecksFor(c.labelData);
+    EXPECT_EQ(checks.title, c.title);
+    EXPECT_EQ(checks.uptime, c.uptime);
+    EXPECT_EQ(checks.hidden, c.hidden);
+  }
+}
+
+TEST(LabelChecks, OkGivesBackWhatAnUntouchedDialogShowed) {
+  struct Case {
+    int labelData;
+    int afterOk;
+  } cases[] = {
+      {1, 1}, {6, 6}, {5, 5}, {2, 2},
+      {4, 0},   // no radio button: the old value flipped by the checked box
+      {0, 0},
+      {3, 2},   // both radio buttons shown: the title one wins
+      {7, 6},
+      {0x11, 1}, {0x18, 0x18},  // unknown bits survive only without a radio button
+      {0x1C, 0x18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("labelData " + std::to_string(c.labelData));
+    EXPECT_EQ(LabelDataFromChecks(LabelChecksFor(c.labelData), c.labelData), c.afterOk);
+  }
+}
+
+TEST(LabelChecks, OkAfterTheUserChangedTheBoxes) {
+  struct Case {
+    int old;
+    LabelChecks checks;
+    int afterOk;
+  } cases[] = {
+      {4, {false, false, false}, 4},  // hide cleared by the user: the old bit stays
+      {0, {false, false, true}, 4},   // hide checked by the user
+      {0, {true, false, true}, 6},
+      {4, {true, false, true}, 6},
+      {1, {true, false, false}, 2},
+      {2, {false, true, false}, 1},
+      {6, {false, true, false}, 1},   // radio picked, hide cleared: hidden goes
+      {5, {false, true, true}, 5},
+      {1, {false, true, true}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("old " + std::to_string(c.old));
+    EXPECT_EQ(LabelDataFromChecks(c.checks, c.old), c.afterOk);
+  }
+}
+
+TEST(FontSizeText, EmptyIsEightAndTheRestParsesLoosely) {
+  struct Case {
+    const char16_t* text;
+    int32_t size;
+  } cases[] = {
+      {u"", 8},           {u"0012", 12},       {u"0", 0},           {u"24", 24},
+      {u" 7", 7},         {u"-3", -3},         {u"12pt", 12},       {u"x", 0},
+      {u"999999999999999999999999", INT32_MAX}, {u"-99999999999", INT32_MIN},
+      {u"2,147", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    EXPECT_EQ(ParseFontSizeText(W(c.text)), c.size);
+  }
+  EXPECT_EQ(ParseFontSizeText(nullptr), 8);
+}
+
+TEST(ImageSetFolder, OnlyFoldersOtherThanTheDotEntries) {
+  const uint32_t dir = 0x10, hidden = 0x2, system = 0x4, normal = 0x80, archive = 0x20;
+  struct Case {
+    const char16_t* name;
+    uint32_t attributes;
+    bool listed;
+  } cases[] = {
+      {u".", dir, false},          {u"..", dir, false},         {u"icons", dir, true},
+      {u"readme.txt", archive, false}, {u"plain", normal, false},
+      {u".hidden", dir | hidden, true}, {u"sys", dir | system, true},
+      {u"...", dir, true},         {u".a", dir, true},          {u"", dir, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    EXPECT_EQ(IsImageSetFolder(W(c.name), c.attributes), c.listed);
+  }
+  EXPECT_FALSE(IsImageSetFolder(nullptr, dir));
+}
+
+TEST(ImageSetPick, ReplacesOnlyForANameThatReallyDiffers) {
+  struct Case {
+    const char16_t* picked;
+    const char16_t* current;
+    bool changes;
+  } cases[] = {
+      {u"", u"icons", false},      {u"icons", u"Icons", false}, {u"ICONS", u"icons", false},
+      {u"Big", u"icons", true},    {u"icons", u"", true},       {u"icons2", u"icons", true},
+      {u"\u00e9", u"\u00c9", true},  // only A to Z fold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picked, c.picked + std::char_traits<char16_t>::length(c.picked)));
+    EXPECT_EQ(ImageSetPickChanges(W(c.picked), W(c.current)), c.changes);
+  }
+  EXPECT_TRUE(ImageSetPickChanges(W(u"icons"), nullptr));
+  EXPECT_FALSE(ImageSetPickChanges(nullptr, W(u"icons")));
+}
+
+TEST(ImageSetPattern, AppendsTheWildcardWithinBounds) {
+  wchar16 pattern[SearchPatternCapacity];
+  ASSERT_TRUE(BuildImageSetPattern("C:\\Dock\\Docklets\\Kestrune\\", pattern, SearchPatternCapacity));
+  EXPECT_EQ(U(pattern), u"C:\\Dock\\Docklets\\Kestrune\\*.*");
+
+  ASSERT_TRUE(BuildImageSetPattern("\xe9\\", pattern, SearchPatternCapacity));
+  EXPECT_EQ(pattern[0], 0xE9);
+
+  std::string longest(ListFolderCapacity - 1, 'a');
+  ASSERT_TRUE(BuildImageSetPattern(longest.c_str(), pattern, SearchPatternCapacity));
+  EXPECT_EQ(U(pattern), std::u16string(ListFolderCapacity - 1, u'a') + u"*.*");
+
+  const std::string tooLong(ListFolderCapacity, 'a'), far(4000, 'b');
+  struct Refused {
+    const char* folder;
+    size_t capacity;
+  } refused[] = {
+      {nullptr, SearchPatternCapacity},         // the folder could not be had
+      {tooLong.c_str(), SearchPatternCapacity}, // does not fit once widened
+      {far.c_str(), SearchPatternCapacity},
+      {"C:\\x\\", 8},                           // the pattern does not fit
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.folder ? std::to_string(strlen(r.folder)) : "null");
+    pattern[0] = 'x';
+    EXPECT_FALSE(BuildImageSetPattern(r.folder, pattern, r.capacity));
+    EXPECT_EQ(pattern[0], 0);
+  }
+  // A pattern that just fits its buffer.
+  wchar16 tight[9];
+  EXPECT_TRUE(BuildImageSetPattern("C:\\x\\", tight, 9));
+  EXPECT_EQ(U(tight), u"C:\\x\\*.*");
+}
+
+}  // namespace

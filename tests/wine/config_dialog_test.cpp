@@ -1,0 +1,626 @@
+// The configuration dialog, linked in and shown for real from the Kestrune.dll
+// template: opened on a record, driven from a timer as a person would, and the record
+// checked after OK or Cancel.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/instance.h"
+#include "core/settings.h"
+#include "host/dock_host.h"
+#include "render/image_set.h"
+#include "render/msvc_image.h"
+#include "tests/wine/dialog_script.h"
+#include "tests/wine/support.h"
+#include "ui/config_dialog.h"
+#include "ui/font_preview.h"
+#include "update/worker.h"
+
+using namespace testing_support;
+
+namespace {
+
+class CommonControls : public ::testing::Environment {
+ public:
+  // The host's part: the dialog's spin control is of the up-down class.
+  void SetUp() override {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
+    InitCommonControlsEx(&controls);
+  }
+};
+const ::testing::Environment* const common_controls =
+    ::testing::AddGlobalTestEnvironment(new CommonControls);
+
+const wchar_t Caption[] = L"Configure Kestrune";
+using Step = DialogScript::Step;
+
+enum {
+  Title = 1025, ImageSets = 1008, ShowTitle = 1044, LeadingZeros = 1043, LabelTitle = 1040,
+  LabelUptime = 1041, HideLabel = 1042, Fonts = 1031, Size = 1034, Choose = 1027, Preview = 1037,
+  FontButton = 1030,
+};
+
+uint32_t White(int, int) { return 0xFFFFFFFF; }
+uint32_t Red(int, int) { return 0xFFFF0000; }
+
+// The settings as plain values, to compare a record before and after.
+struct Settings {
+  std::wstring title, imagesFolder, fontName;
+  int showTitle, showLeadingZeros, labelData, fontSize;
+  COLORREF fontColor;
+  bool operator==(const Settings& o) const {
+    return title == o.title && imagesFolder == o.imagesFolder && fontName == o.fontName &&
+           showTitle == o.showTitle && showLeadingZeros == o.showLeadingZeros &&
+           labelData == o.labelData && fontSize == o.fontSize && fontColor == o.fontColor;
+  }
+};
+Settings SettingsOf(const DockletInstance* d) {
+  return {d->title,     d->imagesFolder, d->fontName, d->showTitle, d->showLeadingZeros,
+          d->labelData, d->fontSize,     d->fontColor};
+}
+
+class ConfigDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Docklet(), nullptr);
+    dockhost::Reset();
+    folder_ = dir_ / "Docklets\\Kestrune\\";
+    MakeSet("icons", White);
+    MakeSet("Big", Red);
+    ASSERT_TRUE(WriteBytes(folder_ + "readme.txt", "not a set"));
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
+    item_ = NewInstanceRecord();
+    ASSERT_NE(item_, nullptr);
+    item_->dockletWindow = window_.get();
+    item_->moduleInstance = Docklet();  // the dialog template lives there
+    SetDefaultSettings(item_);
+  }
+  void TearDown() override {
+    ReleaseImageSet(item_);
+    FreeInstanceRecord(item_);
+    dockhost::Reset();
+  }
+
+  void MakeSet(const std::string& name, uint32_t (*pixel)(int, int)) {
+    std::string set = folder_ + name + "\\";
+    ASSERT_TRUE(MakeDir(set));
+    for (int d = 0; d < 10; ++d) ASSERT_TRUE(WritePng(set + std::to_string(d) + ".png", 4, 4, pixel));
+    ASSERT_TRUE(WritePng(set + "background.png", 4, 4, pixel));
+  }
+
+  // Shows the dialog on the record and plays the steps; the last one should close it.
+  int Run(std::vector<Step> steps) {
+    DialogScript script(Caption, std::move(steps));
+    int result = OnConfigure(item_);
+    EXPECT_TRUE(script.finished()) << "the dialog closed before every step ran";
+    EXPECT_FALSE(script.timedOut()) << "the dialog did not close";
+    return result;
+  }
+
+  TempDir dir_;
+  std::string folder_;
+  TestWindow window_;
+  DockletInstance* item_ = nullptr;
+};
+
+Step OkStep() {
+  return [](HWND d) { Press(d, IDOK); };
+}
+Step CancelStep() {
+  return [](HWND d) { Press(d, IDCANCEL); };
+}
+
+// The sub-folders in the order the platform lists them, as the test sees them itself.
+std::vector<std::wstring> FoldersInListingOrder(const std::string& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  std::wstring pattern(folder.begin(), folder.end());
+  pattern += L"*.*";
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring name = entry.cFileName;
+    if (name != L"." && name != L".." && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      names.push_back(name);
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return names;
+}
+
+TEST_F(ConfigDialog, OpensWithTheRecordsSettings) {
+  CopyWide(item_->title, TitleCapacity, L"Server room");
+  item_->showTitle = 5;
+  item_->showLeadingZeros = 0;
+  item_->fontSize = 12;
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"Big");
+  std::wstring title, size, set, font;
+  bool showTitle = false, zeros = true;
+  HBITMAP picture = nullptr;
+  EXPECT_EQ(Run({[&](HWND d) {
+                   title = TextOf(d, Title);
+                   size = TextOf(d, Size);
+                   set = SelectedOf(d, ImageSets);
+                   font = SelectedOf(d, Fonts);
+                   showTitle = IsChecked(d, ShowTitle);
+                   zeros = IsChecked(d, LeadingZeros);
+                   picture = reinterpret_cast<HBITMAP>(
+                       SendDlgItemMessageW(d, Preview, STM_GETIMAGE, IMAGE_BITMAP, 0));
+                   EXPECT_EQ(PixelsOf(picture).width, 100);
+                   EXPECT_EQ(PixelsOf(picture).height, 60);
+                 },
+                 CancelStep()}),
+            0);
+  EXPECT_EQ(title, L"Server room");
+  EXPECT_EQ(size, L"12");
+  EXPECT_EQ(set, L"Big");
+  EXPECT_EQ(font, L"Tahoma");
+  EXPECT_TRUE(showTitle);
+  EXPECT_FALSE(zeros);
+  EXPECT_NE(picture, nullptr);
+}
+
+TEST_F(ConfigDialog, ListsTheSetFoldersInListingOrderWithoutFilesOrDots) {
+  std::string hidden = folder_ + "Secret";
+  ASSERT_TRUE(MakeDir(hidden));
+  SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+  std::vector<std::wstring> items;
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"Secret");
+  std::wstring selected;
+  Run({[&](HWND d) {
+         items = ItemsOf(d, ImageSets);
+         selected = SelectedOf(d, ImageSets);
+       },
+       CancelStep()});
+  std::vector<std::wstring> expected = FoldersInListingOrder(folder_);
+  EXPECT_EQ(items, expected);
+  std::vector<std::wstring> sorted = items;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::wstring>{L"Big", L"Secret", L"icons"}));
+  EXPECT_EQ(selected, L"Secret");  // hidden folders are sets like any other
+}
+
+TEST_F(ConfigDialog, ASetNamedInAnotherCaseIsSelectedAndOkReloadsNothing) {
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"ICONS");
+  LoadImageSet(item_);
+  const int madeBefore = dockhost::Images().made;
+  std::wstring selected;
+  Run({[&](HWND d) {
+         selected = SelectedOf(d, ImageSets);
+         dockhost::Reset();  // from here on only what OK does is recorded
+       },
+       OkStep()});
+  EXPECT_EQ(selected, L"icons");
+  EXPECT_EQ(std::wstring(item_->imagesFolder), L"ICONS");
+  EXPECT_EQ(dockhost::CountOf("DockletSetImageFile"), 0u);
+  EXPECT_EQ(dockhost::CountOf("DockletLoadGDIPlusImage"), 0u);
+  EXPECT_GT(madeBefore, 0);
+  EXPECT_NE(item_->digitImages[0], nullptr);
+}
+
+TEST_F(ConfigDialog, AnotherSetPickedIsHandedToTheHostAndLoadedBeforeOkReturns) {
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+  LoadImageSet(item_);
+  ASSERT_NE(item_->digitImages[0], nullptr);
+  MsvcImage* oldDigit = item_->digitImages[0];
+  Run({[&](HWND d) { Pick(d, ImageSets, L"Big"); }, OkStep()});
+  EXPECT_EQ(std::wstring(item_->imagesFolder), L"Big");
+  auto files = dockhost::CallsOf("DockletSetImageFile", window_.get());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].text, "Docklets\\Kestrune\\Big\\background.png");
+  EXPECT_FALSE(dockhost::IsLiveHostImage(oldDigit));
+  for (MsvcImage* digit : item_->digitImages) {
+    ASSERT_NE(digit, nullptr);
+    EXPECT_TRUE(dockhost::IsLiveHostImage(digit));
+  }
+  // The new pictures are Big's red ones.
+  EXPECT_EQ(PixelAt(static_cast<GpImage*>(item_->digitImages[7]->nativeImage), 1, 1), 0xFFFF0000u);
+  dockhost::ImageStats images = dockhost::Images();
+  EXPECT_EQ(images.deletedWithFree, 10);
+  EXPECT_EQ(images.deletedTwice, 0);
+}
+
+TEST_F(ConfigDialog, NoListableFolderLeavesTheListEmptyAndOkKeepsTheSet) {
+  struct Case {
+    const char* what;
+    std::string root, relative;
+  } cases[] = {
+      {"no sub-folders", dir_ / "Empty\\", ""},
+      {"folder missing", dir_ / "Nowhere\\", ""},
+      {"root too long for the host's text", std::string(300, 'r') + "\\", "Docklets\\Kestrune\\"},
+      {"joined path too long", std::string(255, 'r') + "\\", std::string(20, 'k') + "\\"},
+      {"too long once widened", std::string(250, 'r') + "\\", "Docklets\\K\\"},
+  };
+  ASSERT_TRUE(MakeDir(dir_ / "Empty\\"));
+  ASSERT_TRUE(WriteBytes(dir_ / "Empty\\file.txt", "x"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dockhost::SetFolders(window_.get(), c.root, c.relative);
+    CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+    std::vector<std::wstring> items = {L"sentinel"};
+    Run({[&](HWND d) { items = ItemsOf(d, ImageSets); }, OkStep()});
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(std::wstring(item_->imagesFolder), L"icons");
+    EXPECT_EQ(dockhost::CountOf("DockletSetImageFile"), 0u);
+  }
+}
+
+TEST_F(ConfigDialog, ASetNameWithoutAnEightBitFormSelectsNothingAndStays) {
+  const wchar_t name[] = {L'i', 0x0100, L'o', 0};
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, name);
+  std::wstring selected = L"sentinel";
+  size_t count = 0;
+  Run({[&](HWND d) {
+         selected = SelectedOf(d, ImageSets);
+         count = ItemsOf(d, ImageSets).size();
+       },
+       OkStep()});
+  EXPECT_EQ(selected, L"");
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(std::wstring(item_->imagesFolder), name);
+}
+
+TEST_F(ConfigDialog, LabelBoxesShowTheBitsAndOkGivesBackWhatTheyShow) {
+  struct Case {
+    int labelData;
+    bool title, uptime, hidden;
+    int afterOk;
+  } cases[] = {
+      {1, false, true, false, 1}, {6, true, false, true, 6}, {5, false, true, true, 5},
+      {4, false, false, true, 0}, {0, false, false, false, 0}, {3, true, true, false, 2},
+      {2, true, false, false, 2}, {7, true, true, true, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labelData);
+    item_->labelData = c.labelData;
+    bool title = false, uptime = false, hidden = false;
+    Run({[&](HWND d) {
+           title = IsChecked(d, LabelTitle);
+           uptime = IsChecked(d, LabelUptime);
+           hidden = IsChecked(d, HideLabel);
+         },
+         OkStep()});
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(uptime, c.uptime);
+    EXPECT_EQ(hidden, c.hidden);
+    EXPECT_EQ(item_->labelData, c.afterOk);
+  }
+}
+
+TEST_F(ConfigDialog, LabelAfterTheUserChangedTheBoxes) {
+  struct Case {
+    const char* what;
+    int labelData;
+    std::vector<int> clicks;
+    int afterOk;
+  } cases[] = {
+      {"hide cleared from 4", 4, {HideLabel}, 4},
+      {"hide checked from 0", 0, {HideLabel}, 4},
+      {"title and hide from 0", 0, {LabelTitle, HideLabel}, 6},
+      {"title picked from 4", 4, {LabelTitle}, 6},
+      {"uptime picked from 3", 3, {LabelUptime}, 1},
+      {"title picked from 1", 1, {LabelTitle}, 2},
+      {"hide cleared from 6", 6, {HideLabel}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    item_->labelData = c.labelData;
+    bool title = false, uptime = false;
+    std::vector<Step> steps;
+    for (int id : c.clicks) steps.push_back([id](HWND d) { ClickButton(d, id); });
+    steps.push_back([&](HWND d) {
+      title = IsChecked(d, LabelTitle);
+      uptime = IsChecked(d, LabelUptime);
+      Press(d, IDOK);
+    });
+    Run(steps);
+    EXPECT_EQ(item_->labelData, c.afterOk);
+    EXPECT_FALSE(title && uptime) << "a picked radio button clears the other";
+  }
+}
+
+TEST_F(ConfigDialog, FaceCheckBoxesStoreOneOrZero) {
+  struct Case {
+    int showTitle, zeros;
+    bool clickTitle, clickZeros;
+    int afterTitle, afterZeros;
+  } cases[] = {
+      {5, 0, false, false, 1, 0}, {5, -2, true, true, 0, 0}, {0, 0, true, true, 1, 1},
+      {0, 7, false, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.showTitle) + "/" + std::to_string(c.zeros));
+    item_->showTitle = c.showTitle;
+    item_->showLeadingZeros = c.zeros;
+    Run({[&](HWND d) {
+           if (c.clickTitle) ClickButton(d, ShowTitle);
+           if (c.clickZeros) ClickButton(d, LeadingZeros);
+         },
+         OkStep()});
+    EXPECT_EQ(item_->showTitle, c.afterTitle);
+    EXPECT_EQ(item_->showLeadingZeros, c.afterZeros);
+  }
+}
+
+TEST_F(ConfigDialog, SizeFieldAtOk) {
+  struct Case {
+    const wchar_t* text;
+    int size;
+  } cases[] = {{L"", 8}, {L"0012", 12}, {L"0", 0}, {L"36", 36},
+               {L"99999999999999999999", 2147483647}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+    item_->fontSize = 17;
+    Run({[&](HWND d) { SetTextOf(d, Size, c.text); }, OkStep()});
+    EXPECT_EQ(item_->fontSize, c.size);
+  }
+}
+
+TEST_F(ConfigDialog, ALongTitleKeepsItsFirst499Characters) {
+  std::wstring typed;
+  for (int i = 0; i < 600; ++i) typed += static_cast<wchar_t>(L'a' + i % 26);
+  Run({[&](HWND d) { SetTextOf(d, Title, typed); }, OkStep()});
+  EXPECT_EQ(std::wstring(item_->title), typed.substr(0, 499));
+}
+
+TEST_F(ConfigDialog, FontNameSelectsTheFirstFamilyItBeginsAndOkStoresTheFullName) {
+  struct Case {
+    const wchar_t* fontName;
+    const wchar_t* selected;
+    const wchar_t* afterOk;
+  } cases[] = {
+      {L"Taho", L"Tahoma", L"Tahoma"},
+      {L"tAHOMA", L"Tahoma", L"Tahoma"},
+      {L"", L"", L""},
+      {L"No Such Family", L"", L"No Such Family"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.fontName)));
+    CopyWide(item_->fontName, FontNameCapacity, c.fontName);
+    std::wstring selected = L"sentinel";
+    Run({[&](HWND d) { selected = SelectedOf(d, Fonts); }, OkStep()});
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(std::wstring(item_->fontName), c.afterOk);
+  }
+}
+
+TEST_F(ConfigDialog, AFontPickedIsStoredAtOk) {
+  std::wstring other;
+  Run({[&](HWND d) {
+         for (const std::wstring& font : ItemsOf(d, Fonts))
+           if (font != L"Tahoma") other = font;
+         ASSERT_FALSE(other.empty());
+         Pick(d, Fonts, other);
+       },
+       OkStep()});
+  EXPECT_EQ(std::wstring(item_->fontName), other);
+}
+
+// What the platform reports, to know the families the list should and should not hold.
+struct Reported {
+  std::vector<std::wstring> trueType, other;
+};
+int CALLBACK Collect(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param) {
+  auto reported = reinterpret_cast<Reported*>(param);
+  (type & TRUETYPE_FONTTYPE ? reported->trueType : reported->other).push_back(font->lfFaceName);
+  return 1;
+}
+
+bool BeginsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix) {
+  return text.size() >= prefix.size() &&
+         CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(),
+                        static_cast<int>(prefix.size()), prefix.c_str(),
+                        static_cast<int>(prefix.size())) == CSTR_EQUAL;
+}
+
+TEST_F(ConfigDialog, FontListHoldsEachTrueTypeFamilyOnce) {
+  std::vector<std::wstring> items;
+  Run({[&](HWND d) { items = ItemsOf(d, Fonts); }, CancelStep()});
+  Reported reported;
+  HDC dc = GetDC(window_.get());
+  LOGFONTW query = {};
+  query.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc, &query, Collect, reinterpret_cast<LPARAM>(&reported), 0);
+  ReleaseDC(window_.get(), dc);
+
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(std::count(items.begin(), items.end(), L"Tahoma"), 1);
+  auto has = [](const std::vector<std::wstring>& names, const std::wstring& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(testing::PrintToString(items[i]));
+    EXPECT_TRUE(has(reported.trueType, items[i]));
+    for (size_t j = i + 1; j < items.size(); ++j)
+      EXPECT_NE(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, items[i].c_str(), -1,
+                               items[j].c_str(), -1),
+                CSTR_EQUAL);
+  }
+  // Every TrueType family is there, itself or as the beginning of a longer one listed
+  // before it was reported; families of other kinds are not offered.
+  for (const std::wstring& family : reported.trueType) {
+    SCOPED_TRACE(testing::PrintToString(family));
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const std::wstring& item) {
+      return BeginsWithIgnoringCase(item, family);
+    }));
+  }
+  for (const std::wstring& family : reported.other) {
+    SCOPED_TRACE(testing::PrintToString(family));
+    if (!has(reported.trueType, family)) {
+      EXPECT_FALSE(has(items, family));
+    }
+  }
+}
+
+TEST_F(ConfigDialog, CancelAfterChangesInEveryControlChangesNothing) {
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+  item_->labelData = 1;
+  item_->fontColor = RGB(1, 2, 3);
+  const Settings before = SettingsOf(item_);
+  Run({[&](HWND d) {
+         SetTextOf(d, Title, L"Changed");
+         Pick(d, ImageSets, L"Big");
+         ClickButton(d, ShowTitle);
+         ClickButton(d, LeadingZeros);
+         ClickButton(d, LabelTitle);
+         ClickButton(d, HideLabel);
+         for (const std::wstring& font : ItemsOf(d, Fonts))
+           if (font != L"Tahoma") {
+             Pick(d, Fonts, font);
+             break;
+           }
+         SetTextOf(d, Size, L"30");
+         previewColor = RGB(200, 0, 0);  // as a colour picked with the chooser leaves it
+         Press(d, FontButton);           // hidden, and without an action
+       },
+       CancelStep()});
+  EXPECT_TRUE(SettingsOf(item_) == before);
+  EXPECT_EQ(dockhost::CountOf("DockletSetImageFile"), 0u);
+
+  // The next opening starts from the record again.
+  std::wstring title, size, set;
+  COLORREF color = 0;
+  Run({[&](HWND d) {
+         title = TextOf(d, Title);
+         size = TextOf(d, Size);
+         set = SelectedOf(d, ImageSets);
+         color = previewColor;
+       },
+       CancelStep()});
+  EXPECT_EQ(title, L"Uptime");
+  EXPECT_EQ(size, L"8");
+  EXPECT_EQ(set, L"icons");
+  EXPECT_EQ(color, RGB(1, 2, 3));
+}
+
+TEST_F(ConfigDialog, OkWritesTheColourOfThePreviewAndStartsNoUpdate) {
+  Run({[&](HWND) { previewColor = RGB(0, 128, 255); }, OkStep()});
+  EXPECT_EQ(item_->fontColor, RGB(0, 128, 255));
+  EXPECT_EQ(item_->workerThread, nullptr);
+  EXPECT_EQ(dockhost::CountOf("DockletSetLabel"), 0u);
+  EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u);
+}
+
+TEST_F(ConfigDialog, WithoutARecordTheControlsStayEmptyAndOnlyCancelCloses) {
+  std::wstring title = L"sentinel";
+  size_t sets = 9, fonts = 9;
+  bool anyChecked = true, openAfterOk = false;
+  HBITMAP picture = reinterpret_cast<HBITMAP>(1);
+  HWND seen = nullptr;
+  DialogScript script(Caption, {[&](HWND d) {
+                                  seen = d;
+                                  title = TextOf(d, Title);
+                                  sets = ItemsOf(d, ImageSets).size();
+                                  fonts = ItemsOf(d, Fonts).size();
+                                  anyChecked = IsChecked(d, ShowTitle) || IsChecked(d, LeadingZeros) ||
+                                               IsChecked(d, LabelTitle) || IsChecked(d, LabelUptime) ||
+                                               IsChecked(d, HideLabel);
+                                  picture = reinterpret_cast<HBITMAP>(
+                                      SendDlgItemMessageW(d, Preview, STM_GETIMAGE, IMAGE_BITMAP, 0));
+                                  Press(d, IDOK);
+                                  Press(d, Choose);  // no record: no chooser either
+                                },
+                                [&](HWND d) {
+                                  openAfterOk = d == seen && IsWindowVisible(d);
+                                  Press(d, IDCANCEL);
+                                }});
+  INT_PTR result = DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(166), window_.get(),
+                                   ConfigureDocklet, 0);
+  EXPECT_TRUE(script.finished());
+  EXPECT_FALSE(script.timedOut());
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(title, L"");
+  EXPECT_EQ(sets, 0u);
+  EXPECT_EQ(fonts, 0u);
+  EXPECT_FALSE(anyChecked);
+  EXPECT_EQ(picture, nullptr);
+  EXPECT_TRUE(openAfterOk);
+}
+
+TEST_F(ConfigDialog, ADialogThatCannotBeShownChangesNothing) {
+  const Settings before = SettingsOf(item_);
+  item_->moduleInstance = GetModuleHandleW(nullptr);  // a module without the template
+  EXPECT_EQ(OnConfigure(item_), -1);
+  EXPECT_TRUE(SettingsOf(item_) == before);
+  EXPECT_EQ(OnConfigure(nullptr), -1);
+}
+
+// Updates run while OK writes the texts and swaps the image set; a worker must see
+// either the old settings or the new, and never draw with a picture being released.
+struct Hammer {
+  DockletInstance* item;
+  std::atomic<bool> stop{false};
+  std::atomic<int> tornTitles{0}, snapshots{0};
+};
+DWORD WINAPI KeepUpdating(LPVOID parameter) {
+  auto hammer = static_cast<Hammer*>(parameter);
+  while (!hammer->stop) {
+    StartUpdateWorker(hammer->item);
+    {
+      InstanceLock hold(hammer->item);
+      const wchar_t* title = hammer->item->title;
+      size_t n = wcslen(title);
+      bool whole = n == 499 && std::all_of(title, title + n, [&](wchar_t c) { return c == title[0]; });
+      if (!whole) ++hammer->tornTitles;
+      ++hammer->snapshots;
+    }
+    Sleep(0);
+  }
+  return 0;
+}
+
+TEST_F(ConfigDialog, OkWhileUpdatesRunSwapsSettingsAndPicturesWhole) {
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+  CopyWide(item_->title, TitleCapacity, std::wstring(499, L'a').c_str());
+  item_->labelData = LabelTitle;
+  item_->showTitle = 1;
+  LoadImageSet(item_);
+  Hammer hammer;
+  hammer.item = item_;
+  HANDLE thread = CreateThread(nullptr, 0, KeepUpdating, &hammer, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  for (int round = 0; round < 16; ++round) {
+    const wchar_t* set = round % 2 ? L"icons" : L"Big";
+    std::wstring title(499, round % 2 ? L'a' : L'b');
+    Run({[&](HWND d) {
+           SetTextOf(d, Title, title);
+           Pick(d, ImageSets, set);
+         },
+         OkStep()});
+    EXPECT_EQ(std::wstring(item_->imagesFolder), set);
+  }
+  hammer.stop = true;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  StopUpdateWorker(item_);
+  EXPECT_GT(hammer.snapshots.load(), 0);
+  EXPECT_EQ(hammer.tornTitles.load(), 0);
+  ReleaseImageSet(item_);
+  dockhost::ImageStats images = dockhost::Images();
+  EXPECT_EQ(images.deletedTwice, 0);
+  EXPECT_EQ(images.deletedWithFree, images.made);
+}
+
+TEST_F(ConfigDialog, TheDllsExportShowsTheSameDialog) {
+  using OnConfigureFn = int(WINAPI*)(DockletInstance*);
+  auto configure = DockletExport<OnConfigureFn>("OnConfigure");
+  ASSERT_NE(configure, nullptr);
+  ASSERT_NE(DockletExport<DLGPROC>("ConfigureDocklet"), nullptr);
+  DialogScript script(Caption, {[&](HWND d) {
+                                  SetTextOf(d, Title, L"Through the DLL");
+                                  SetTextOf(d, Size, L"0011");
+                                },
+                                OkStep()});
+  EXPECT_EQ(configure(item_), 0);
+  EXPECT_TRUE(script.finished());
+  EXPECT_FALSE(script.timedOut());
+  EXPECT_EQ(std::wstring(item_->title), L"Through the DLL");
+  EXPECT_EQ(item_->fontSize, 11);
+}
+
+}  // namespace

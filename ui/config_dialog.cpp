@@ -1,0 +1,234 @@
+#include "ui/config_dialog.h"
+
+#include "core/host_services.h"
+#include "render/image_set.h"
+#include "ui/dialog_controls.h"
+#include "ui/dialog_state.h"
+#include "ui/font_preview.h"
+
+namespace {
+
+const wchar_t InstanceProperty[] = L"lpData";
+
+DockletInstance* AttachedInstance(HWND dialog) {
+  return static_cast<DockletInstance*>(GetPropW(dialog, InstanceProperty));
+}
+
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE h) : h_(h) {}
+  ~FindHandle() {
+    if (valid()) FindClose(h_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+void SetCheck(HWND dialog, int id, bool on) {
+  SendMessageW(GetDlgItem(dialog, id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool IsChecked(HWND dialog, int id) {
+  return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// Root folder followed by the relative folder, as the host reports them for the docklet
+// window. False when either answer, or the two together, would not fit the buffer: the
+// list is then left empty rather than filled from some other folder.
+bool DockletFolder(HWND docklet, char (&folder)[DockletFolderCapacity]) {
+  char root[HostFolderCapacity] = "";
+  char relative[HostFolderCapacity] = "";
+  bool rootFits = HostGetRootFolder(docklet, root);
+  bool relativeFits = HostGetRelativeFolder(docklet, relative);
+  return rootFits && relativeFits &&
+         JoinPath(folder, DockletFolderCapacity, root, relative);
+}
+
+// Only this thread writes the settings, so they are read here without the lock.
+INT_PTR Open(HWND dialog, LPARAM lParam) {
+  SetPropW(dialog, InstanceProperty, reinterpret_cast<HANDLE>(lParam));
+  DockletInstance* instance = AttachedInstance(dialog);
+  if (!instance) return TRUE;
+
+  SetWindowTextW(GetDlgItem(dialog, TitleField), instance->title);
+
+  char folder[DockletFolderCapacity] = "";
+  bool haveFolder = DockletFolder(instance->dockletWindow, folder);
+  char currentSet[ImageSetNameCapacity];
+  WideToLatin1(instance->imagesFolder, currentSet, ImageSetNameCapacity);
+  FillImageSetList(haveFolder ? folder : nullptr, GetDlgItem(dialog, ImageSetList), currentSet);
+
+  SetCheck(dialog, ShowTitleBox, instance->showTitle != 0);
+  SetCheck(dialog, LeadingZerosBox, instance->showLeadingZeros != 0);
+  LabelChecks checks = LabelChecksFor(instance->labelData);
+  SetCheck(dialog, LabelTitleButton, checks.title);
+  SetCheck(dialog, LabelUptimeButton, checks.uptime);
+  SetCheck(dialog, HideLabelBox, checks.hidden);
+
+  HWND fonts = GetDlgItem(dialog, FontList);
+  FillFontList(instance, fonts);
+  CopyWide(previewFontName, FontNameCapacity, instance->fontName);
+  if (instance->fontName[0]) {
+    LRESULT found = SendMessageW(fonts, CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(instance->fontName));
+    if (found != CB_ERR) SendMessageW(fonts, CB_SETCURSEL, found, 0);
+  }
+
+  // Setting the size text redraws the preview through the field's change notification;
+  // the drawing below then shows the instance's own font, size and colour.
+  previewSize = instance->fontSize;
+  wchar16 sizeText[SizeTextCapacity];
+  FormatDecimal(instance->fontSize, sizeText, SizeTextCapacity);
+  SetWindowTextW(GetDlgItem(dialog, FontSizeField), sizeText);
+
+  previewColor = instance->fontColor;
+  RenderFontPreview(dialog, PreviewPicture, instance->fontName, instance->fontSize,
+                    instance->fontColor);
+  return FALSE;  // the platform puts no focus on the first control
+}
+
+INT_PTR Accept(HWND dialog, DockletInstance* instance) {
+  if (!instance) return FALSE;
+
+  // Everything is read from the controls first, so the lock is held only for the stores.
+  wchar16 title[TitleCapacity];
+  ReadControlText(GetDlgItem(dialog, TitleField), title, TitleCapacity);
+  wchar16 pickedSet[ImageSetNameCapacity];
+  ReadListSelection(GetDlgItem(dialog, ImageSetList), pickedSet, ImageSetNameCapacity);
+  const bool showTitle = IsChecked(dialog, ShowTitleBox);
+  const bool leadingZeros = IsChecked(dialog, LeadingZerosBox);
+  LabelChecks checks;
+  checks.title = IsChecked(dialog, LabelTitleButton);
+  checks.uptime = IsChecked(dialog, LabelUptimeButton);
+  checks.hidden = IsChecked(dialog, HideLabelBox);
+  wchar16 pickedFont[FontNameCapacity];
+  ReadListSelection(GetDlgItem(dialog, FontList), pickedFont, FontNameCapacity);
+  wchar16 sizeText[FontSizeTextCapacity];
+  ReadControlText(GetDlgItem(dialog, FontSizeField), sizeText, FontSizeTextCapacity);
+
+  {
+    // A worker snapshots the texts and draws with the pictures under this lock, so it
+    // sees either the old settings or the new ones, never a set half released.
+    InstanceLock hold(instance);
+    CopyWide(instance->title, TitleCapacity, title);
+    if (ImageSetPickChanges(pickedSet, instance->imagesFolder)) {
+      CopyWide(instance->imagesFolder, ImagesFolderCapacity, pickedSet);
+      ReleaseImageSet(instance);
+      ApplyBackground(instance);
+      LoadImageSet(instance);
+    }
+    instance->showTitle = showTitle ? 1 : 0;
+    instance->showLeadingZeros = leadingZeros ? 1 : 0;
+    instance->labelData = LabelDataFromChecks(checks, instance->labelData);
+    if (pickedFont[0]) CopyWide(instance->fontName, FontNameCapacity, pickedFont);
+    instance->fontSize = ParseFontSizeText(sizeText);
+    instance->fontColor = previewColor;
+  }
+  EndDialog(dialog, 0);
+  return TRUE;
+}
+
+INT_PTR Command(HWND dialog, DockletInstance* instance, WPARAM wParam) {
+  const int id = LOWORD(wParam);
+  const int notification = HIWORD(wParam);
+  switch (id) {
+    case IDOK:
+      return Accept(dialog, instance);
+    case IDCANCEL:
+      EndDialog(dialog, 0);
+      return TRUE;
+    case ChooseColorButton:
+      PreviewChooseColor(dialog, instance);
+      return FALSE;
+    case FontList:
+      if (notification == CBN_SELENDOK) PreviewFontPicked(dialog);
+      return FALSE;
+    case FontSizeField:
+      if (notification == EN_CHANGE) PreviewSizeChanged(dialog);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+extern "C" int WINAPI OnConfigure(DockletInstance* instance) {
+  if (!instance) return -1;
+  return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
+                                          MAKEINTRESOURCEW(ConfigDialogTemplate),
+                                          instance->dockletWindow, ConfigureDocklet,
+                                          reinterpret_cast<LPARAM>(instance)));
+}
+
+extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  DockletInstance* instance = AttachedInstance(dialog);
+  switch (message) {
+    case WM_INITDIALOG:
+      return Open(dialog, lParam);
+    case WM_COMMAND:
+      return Command(dialog, instance, wParam);
+    case WM_DESTROY:
+      RemovePropW(dialog, InstanceProperty);
+      ReleaseFontPreview(dialog, PreviewPicture);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void FillImageSetList(const char* folderPath, HWND list, const char* currentName) {
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  wchar16 pattern[SearchPatternCapacity];
+  if (!BuildImageSetPattern(folderPath, pattern, SearchPatternCapacity)) return;
+  // A name that does not fit is compared as empty, and no folder is named that.
+  wchar16 current[ImageSetCompareCapacity];
+  Latin1ToWide(currentName, current, ImageSetCompareCapacity);
+
+  WIN32_FIND_DATAW entry;
+  FindHandle search(FindFirstFileW(pattern, &entry));
+  if (!search.valid()) return;
+  WPARAM inserted = 0;
+  do {
+    entry.cFileName[MAX_PATH - 1] = 0;
+    if (!IsImageSetFolder(entry.cFileName, entry.dwFileAttributes)) continue;
+    // Inserting at a position does not sort, so the list keeps the listing's order.
+    LRESULT at = SendMessageW(list, CB_INSERTSTRING, inserted,
+                              reinterpret_cast<LPARAM>(entry.cFileName));
+    if (at < 0) continue;
+    if (EqualsIgnoreAsciiCase(entry.cFileName, current))
+      SendMessageW(list, CB_SETCURSEL, inserted, 0);
+    ++inserted;
+  } while (FindNextFileW(search.get(), &entry));
+}
+
+void FillFontList(DockletInstance* instance, HWND list) {
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  if (!instance) return;
+  HDC dc = GetDC(instance->dockletWindow);
+  if (!dc) return;
+  LOGFONTW query = {};
+  query.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc, &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
+  ReleaseDC(instance->dockletWindow, dc);
+}
+
+int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType,
+                           LPARAM list) {
+  if (!font || !(fontType & TRUETYPE_FONTTYPE)) return 1;
+  wchar16 face[LF_FACESIZE];
+  CopyWide(face, LF_FACESIZE, font->lfFaceName);
+  if (!face[0]) return 1;
+  HWND box = reinterpret_cast<HWND>(list);
+  // A prefix search: one family reported for several character sets is listed once.
+  if (SendMessageW(box, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(face)) ==
+      CB_ERR)
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
+  return 1;
+}

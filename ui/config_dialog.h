@@ -1,0 +1,17 @@
+// The configuration dialog: every setting of one item, written back at OK.
+#pragma once
+#include "core/instance.h"
+
+// Shows the dialog modally over the docklet window; 0 after OK or Cancel, -1 when it
+// cannot be shown (or there is no instance to show it for).
+extern "C" int WINAPI OnConfigure(DockletInstance* instance);
+extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam,
+                                             LPARAM lParam);
+
+// The image sets: the sub-folders of folderPath (8-bit, ending in its separator) in
+// listing order, the one named currentName (A to Z case ignored) selected. A null
+// folderPath, one that could not be had, leaves the list empty.
+void FillImageSetList(const char* folderPath, HWND list, const char* currentName);
+void FillFontList(DockletInstance* instance, HWND list);
+int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType,
+                           LPARAM list);

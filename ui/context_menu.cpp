@@ -1,0 +1,62 @@
+#include "ui/context_menu.h"
+
+#include "core/host_services.h"
+#include "ui/about.h"
+#include "ui/config_dialog.h"
+#include "ui/menu_model.h"
+#include "update/worker.h"
+
+static_assert(MenuFlagString == MF_STRING && MenuFlagChecked == MF_CHECKED &&
+                  MenuFlagSeparator == MF_SEPARATOR,
+              "menu flags are the platform's");
+
+namespace {
+
+MenuSettings CurrentSettings(DockletInstance* instance) {
+  InstanceLock hold(instance);
+  return {instance->showTitle, instance->showLeadingZeros, instance->labelData};
+}
+
+// Shows the menu and gives the chosen id, 0 when none. The menu is gone and the mouse
+// effect unlocked again when this returns, so whatever follows has the screen to itself.
+int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return 0;
+  MenuEntry entries[MenuEntryCount];
+  BuildMenuEntries(settings, entries);
+  for (const MenuEntry& entry : entries) {
+    wchar16 text[64];
+    Latin1ToWide(entry.text, text, 64);
+    AppendMenuW(menu, entry.flags, entry.id, text);
+  }
+  POINT cursor = {0, 0};
+  GetCursorPos(&cursor);
+  HostLockMouseEffect(instance->dockletWindow, TRUE);
+  int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0,
+                                               instance->dockletWindow, nullptr));
+  HostLockMouseEffect(instance->dockletWindow, FALSE);
+  DestroyMenu(menu);
+  return chosen;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT*, SIZE*) {
+  if (!instance) return TRUE;
+  int chosen = TrackMenu(instance, CurrentSettings(instance));
+  MenuOutcome outcome;
+  {
+    // Workers read these while they snapshot the settings; the choice applies to the
+    // values as they are now.
+    InstanceLock hold(instance);
+    outcome = ApplyMenuChoice(
+        {instance->showTitle, instance->showLeadingZeros, instance->labelData}, chosen);
+    instance->showTitle = outcome.settings.showTitle;
+    instance->showLeadingZeros = outcome.settings.showLeadingZeros;
+    instance->labelData = outcome.settings.labelData;
+  }
+  if (outcome.openConfigure) OnConfigure(instance);
+  if (outcome.openAbout) OnAbout(instance);
+  if (outcome.startUpdate) StartUpdateWorker(instance);
+  return TRUE;
+}

@@ -1,0 +1,54 @@
+#include "ui/dialog_state.h"
+
+namespace {
+const int UptimeBit = 1, TitleBit = 2, HiddenBit = 4;
+const uint32_t DirectoryAttribute = 0x10;
+}  // namespace
+
+LabelChecks LabelChecksFor(int labelData) {
+  LabelChecks checks;
+  checks.title = (labelData & TitleBit) != 0;
+  checks.uptime = (labelData & UptimeBit) != 0;
+  checks.hidden = (labelData & HiddenBit) != 0;
+  return checks;
+}
+
+int LabelDataFromChecks(const LabelChecks& checks, int oldLabelData) {
+  int value = oldLabelData;
+  if (checks.title)
+    value = TitleBit;
+  else if (checks.uptime)
+    value = UptimeBit;
+  if (checks.hidden) value ^= HiddenBit;
+  return value;
+}
+
+int32_t ParseFontSizeText(const wchar16* text) {
+  if (!text || text[0] == 0) return DefaultFontSize;
+  return ParseSettingInt(text);
+}
+
+bool IsImageSetFolder(const wchar16* name, uint32_t attributes) {
+  if (!name || name[0] == 0) return false;
+  if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return false;
+  return (attributes & DirectoryAttribute) != 0;
+}
+
+bool ImageSetPickChanges(const wchar16* picked, const wchar16* current) {
+  if (!picked || picked[0] == 0) return false;
+  static const wchar16 none[1] = {0};
+  return !EqualsIgnoreAsciiCase(picked, current ? current : none);
+}
+
+bool BuildImageSetPattern(const char* folderPath, wchar16* pattern, size_t capacity) {
+  if (!pattern || capacity == 0) return false;
+  pattern[0] = 0;
+  wchar16 folder[ListFolderCapacity];
+  if (!folderPath || !Latin1ToWide(folderPath, folder, ListFolderCapacity)) return false;
+  size_t n = WideLength(folder);
+  static const char wildcard[] = "*.*";
+  if (n + sizeof wildcard > capacity) return false;
+  for (size_t i = 0; i < n; ++i) pattern[i] = folder[i];
+  for (size_t i = 0; i < sizeof wildcard; ++i) pattern[n + i] = wildcard[i];
+  return true;
+}

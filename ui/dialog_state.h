@@ -1,0 +1,52 @@
+// The configuration dialog's decisions as values: the label check boxes from the
+// label bits and back, the size field's number, which image-set entries are offered
+// and when a picked set replaces the current one. No platform headers.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "core/text.h"
+
+enum {
+  DockletFolderCapacity = 270,   // root + relative folder, 8-bit
+  ListFolderCapacity = 260,      // the same widened for the listing
+  SearchPatternCapacity = 275,
+  ImageSetNameCapacity = 270,
+  ImageSetCompareCapacity = 260,
+  FontSizeTextCapacity = 25,     // read from the size field
+  SizeTextCapacity = 20,         // written into it
+  DefaultFontSize = 8,
+};
+
+// Check states of "Show Title" (1040), "Show Uptime" (1041) and "Hide Label" (1042).
+struct LabelChecks {
+  bool title;
+  bool uptime;
+  bool hidden;
+};
+
+// Each box mirrors its own bit, so 3 checks both radio buttons and 0 or 4 neither.
+LabelChecks LabelChecksFor(int labelData);
+
+// The label bits that OK stores. A checked radio button replaces the bits; with none
+// checked the old value stays, every bit included. A checked "Hide Label" then flips
+// the hidden bit rather than setting it.
+int LabelDataFromChecks(const LabelChecks& checks, int oldLabelData);
+
+// The size field's text as a size: empty gives the default 8, otherwise the same loose
+// decimal reading as the settings file (so "0012" is 12 and "0" stays 0).
+int32_t ParseFontSizeText(const wchar16* text);
+
+// True for a listing entry that names an image set: a folder other than "." and "..".
+// Hidden and system folders count like any other.
+bool IsImageSetFolder(const wchar16* name, uint32_t attributes);
+
+// True when the set picked in the list should replace `current`: it is not empty and
+// differs in more than the case of A to Z.
+bool ImageSetPickChanges(const wchar16* picked, const wchar16* current);
+
+// The listing pattern for a docklet folder (8-bit, ending in its separator): the folder
+// widened followed by "*.*". False, with an empty pattern, when the folder does not fit
+// ListFolderCapacity units or the pattern does not fit `capacity`; a null folder (one
+// whose path could not be had) gives false too.
+bool BuildImageSetPattern(const char* folderPath, wchar16* pattern, size_t capacity);

@@ -1,0 +1,96 @@
+#include "ui/font_preview.h"
+
+#include <commdlg.h>
+
+#include "render/gdiplus_objects.h"
+#include "render/path_text.h"
+#include "ui/dialog_controls.h"
+#include "ui/dialog_state.h"
+
+wchar16 previewFontName[FontNameCapacity];
+int previewSize;
+COLORREF previewColor;
+
+static_assert(sizeof(CHOOSECOLORW) == 36, "the colour chooser's record of 32-bit Windows");
+
+namespace {
+
+ARGB OpaqueDesktopColor() {
+  COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
+  return 0xFF000000u | (ARGB(GetRValue(desktop)) << 16) | (ARGB(GetGValue(desktop)) << 8) |
+         ARGB(GetBValue(desktop));
+}
+
+// Gives `made` to the picture control and deletes what it gives back. A bitmap control
+// may keep a copy of a picture with alpha rather than the picture itself; then the
+// copy is what it hands back later and `made` is ours to delete at once.
+void GiveToControl(HWND dialog, int controlId, HBITMAP made) {
+  HBITMAP previous = reinterpret_cast<HBITMAP>(SendDlgItemMessageW(
+      dialog, controlId, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(made)));
+  HBITMAP shown = reinterpret_cast<HBITMAP>(
+      SendDlgItemMessageW(dialog, controlId, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  if (shown != made) DeleteObject(made);
+  if (previous && previous != made && previous != shown) DeleteObject(previous);
+}
+
+}  // namespace
+
+void RenderFontPreview(HWND dialog, int controlId, const wchar16* familyName, int size,
+                       COLORREF color) {
+  const ARGB background = OpaqueDesktopColor();
+  OwnedBitmap bitmap;
+  GdipCreateBitmapFromScan0(PreviewWidth, PreviewHeight, 0, PixelFormat32bppARGB, nullptr,
+                            bitmap.out());
+  OwnedGraphics graphics;
+  if (bitmap.get()) GdipGetImageGraphicsContext(bitmap.get(), graphics.out());
+  OwnedSolidFill brush;
+  GdipCreateSolidFill(background, brush.out());
+  if (!bitmap.get() || !graphics.get()) return;  // nothing to show: the control keeps its picture
+
+  // No smoothing mode is set: the sample is filled as the surface's defaults draw it.
+  if (brush.get())
+    GdipFillRectangleI(graphics.get(), brush.get(), 0, 0, PreviewWidth, PreviewHeight);
+  const Rect layout(0, 0, PreviewWidth, PreviewHeight);
+  DrawPathText(graphics.get(), "Sample Text", familyName, FontStyleBold, color,
+               StringAlignmentCenter, StringAlignmentCenter, static_cast<float>(size), false,
+               false, &layout);
+
+  HBITMAP handle = nullptr;
+  if (GdipCreateHBITMAPFromBitmap(bitmap.get(), &handle, background) != Ok || !handle) return;
+  GiveToControl(dialog, controlId, handle);
+}
+
+void ReleaseFontPreview(HWND dialog, int controlId) {
+  HBITMAP shown = reinterpret_cast<HBITMAP>(
+      SendDlgItemMessageW(dialog, controlId, STM_SETIMAGE, IMAGE_BITMAP, 0));
+  if (shown) DeleteObject(shown);
+}
+
+void PreviewFontPicked(HWND dialog) {
+  wchar16 picked[FontNameCapacity];
+  ReadListSelection(GetDlgItem(dialog, FontList), picked, FontNameCapacity);
+  if (picked[0]) CopyWide(previewFontName, FontNameCapacity, picked);
+  RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
+}
+
+void PreviewSizeChanged(HWND dialog) {
+  wchar16 text[FontSizeTextCapacity];
+  ReadControlText(GetDlgItem(dialog, FontSizeField), text, FontSizeTextCapacity);
+  previewSize = ParseFontSizeText(text);
+  RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
+}
+
+void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
+  if (!instance) return;
+  // Custom colours last only as long as the chooser: every opening starts all black.
+  COLORREF custom[16] = {};
+  CHOOSECOLORW chooser = {};
+  chooser.lStructSize = sizeof chooser;
+  chooser.hwndOwner = instance->dockletWindow;
+  chooser.rgbResult = previewColor;
+  chooser.lpCustColors = custom;
+  chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
+  if (!ChooseColorW(&chooser)) return;
+  previewColor = chooser.rgbResult;
+  RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
+}

@@ -1,0 +1,64 @@
+#include "ui/menu_model.h"
+
+namespace {
+// The label bits (core/instance.h holds the same values but needs the platform).
+const int TitleBit = 2, UptimeBit = 1, HiddenBit = 4;
+
+unsigned Check(bool on) { return on ? MenuFlagChecked : MenuFlagString; }
+}  // namespace
+
+void BuildMenuEntries(const MenuSettings& s, MenuEntry (&entries)[MenuEntryCount]) {
+  const MenuEntry table[MenuEntryCount] = {
+      {MenuConfigure, MenuFlagString, "Kestrune Settings..."},
+      {MenuUpdateNow, MenuFlagString, "Update Now"},
+      {MenuAbout, MenuFlagString, "About Kestrune"},
+      {MenuFirstSeparator, MenuFlagSeparator, ""},
+      {MenuShowTitle, Check(s.showTitle != 0), "Show Title"},
+      {MenuShowLeadingZeros, Check(s.showLeadingZeros != 0), "Show Leading Zeros"},
+      {MenuSecondSeparator, MenuFlagSeparator, ""},
+      {MenuLabelTitle, Check((s.labelData & TitleBit) != 0), "Show Title at Docklet Label"},
+      {MenuLabelUptime, Check((s.labelData & UptimeBit) != 0), "Show Uptime at Docklet Label"},
+      {MenuHideLabel, Check((s.labelData & HiddenBit) != 0), "Hide Docklet Label"},
+  };
+  for (int i = 0; i < MenuEntryCount; ++i) entries[i] = table[i];
+}
+
+MenuOutcome ApplyMenuChoice(const MenuSettings& settings, int id) {
+  MenuOutcome out = {settings, false, false, false};
+  MenuSettings& s = out.settings;
+  switch (id) {
+    case MenuConfigure:
+      out.openConfigure = true;
+      break;
+    case MenuAbout:
+      out.openAbout = true;
+      break;
+    case MenuUpdateNow:
+      out.startUpdate = true;
+      break;
+    case MenuShowTitle:
+      s.showTitle = s.showTitle == 0 ? 1 : 0;
+      out.startUpdate = true;
+      break;
+    case MenuShowLeadingZeros:
+      s.showLeadingZeros = s.showLeadingZeros == 0 ? 1 : 0;
+      out.startUpdate = true;
+      break;
+    case MenuLabelTitle:
+      // Every other bit goes; only the hidden bit survives the switch of content.
+      s.labelData = TitleBit | (s.labelData & HiddenBit);
+      out.startUpdate = true;
+      break;
+    case MenuLabelUptime:
+      s.labelData = UptimeBit | (s.labelData & HiddenBit);
+      out.startUpdate = true;
+      break;
+    case MenuHideLabel:
+      s.labelData ^= HiddenBit;
+      out.startUpdate = true;
+      break;
+    default:  // dismissed, a separator, or an id the menu never had
+      break;
+  }
+  return out;
+}
