@@ -25,6 +25,8 @@ struct State {
   std::mutex overlayMutex;  // held while a face is replaced, deleted or drawn by the dock
   std::map<HWND, MsvcImage*> overlays;
   std::map<HWND, std::string> labels;
+  std::map<HWND, std::string> imageFiles;
+  bool recording = true;
   std::set<const MsvcImage*> liveImages;
   std::set<const MsvcImage*> deadImages;
   ImageStats stats;
@@ -41,7 +43,7 @@ void Record(Call call) {
   std::function<void(const Call&)> hook;
   {
     std::lock_guard<std::mutex> g(S().mutex);
-    S().calls.push_back(call);
+    if (S().recording) S().calls.push_back(call);
     auto it = S().delays.find(call.function);
     if (it != S().delays.end()) delay = it->second;
     hook = S().hook;
@@ -132,6 +134,8 @@ void Reset() {
     S().delays.clear();
     S().hook = nullptr;
     S().labels.clear();
+    S().imageFiles.clear();
+    S().recording = true;
     overlays.swap(S().overlays);
     S().stats = ImageStats();
   }
@@ -196,6 +200,17 @@ void WithLatestOverlay(HWND window, const std::function<void(MsvcImage*)>& use) 
   use(LatestOverlay(window));
 }
 
+void SetRecording(bool on) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  S().recording = on;
+}
+
+std::string LatestImageFile(HWND window) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  auto it = S().imageFiles.find(window);
+  return it == S().imageFiles.end() ? std::string() : it->second;
+}
+
 std::string LatestLabel(HWND window) {
   std::lock_guard<std::mutex> g(S().mutex);
   auto it = S().labels.find(window);
@@ -249,6 +264,10 @@ void WINAPI DockletSetImageFile(HWND window, char* path) {
   c.function = "DockletSetImageFile";
   c.window = window;
   c.text = path ? path : "";
+  {
+    std::lock_guard<std::mutex> g(S().mutex);
+    S().imageFiles[window] = c.text;
+  }
   dockhost::Record(c);
 }
 

@@ -49,6 +49,11 @@ MsvcImage* LatestOverlay(HWND window);
 // Runs `use` with the newest face while no worker can replace or delete it; for a dock
 // that draws the face on its own thread.
 void WithLatestOverlay(HWND window, const std::function<void(MsvcImage*)>& use);
+// The background path last handed over for a window.
+std::string LatestImageFile(HWND window);
+// Whether calls are kept for Calls()/CallsOf(); on after Reset. A dock that runs for
+// days turns it off, so the record does not grow without end.
+void SetRecording(bool on);
 // The label last set for a window.
 std::string LatestLabel(HWND window);
 

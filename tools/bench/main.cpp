@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
   g_realGetProcAddress = lookup.original<GetProcAddressFn>();
 
   dockhost::Reset();
+  dockhost::SetRecording(false);  // the record would grow with every update
   dockhost::SetDefaultFolders(root, relative);
   HWND window = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                 nullptr, nullptr);

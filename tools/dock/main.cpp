@@ -182,10 +182,7 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       Paint(*item);
       return 0;
     case FaceChanged:
-      if (wParam == 1) {  // a new background, after the image set changed
-        auto files = dockhost::CallsOf("DockletSetImageFile", window);
-        if (!files.empty()) LoadBackground(files.back().text);
-      }
+      if (wParam == 1) LoadBackground(dockhost::LatestImageFile(window));  // a new image set
       WriteFace(*item);
       InvalidateRect(window, nullptr, FALSE);
       return 0;
@@ -300,6 +297,7 @@ int main(int argc, char** argv) {
   g_realQuery = perf.original<RegQueryValueExWFn>();
 
   dockhost::Reset();
+  dockhost::SetRecording(false);  // this dock may run for weeks
   dockhost::SetDefaultFolders(g_root, g_relative);
   dockhost::SetHook([](const dockhost::Call& call) {
     // Called on the docklet's threads: the item's own thread does the drawing.
@@ -333,8 +331,7 @@ int main(int argc, char** argv) {
   for (Item& item : g_items) {
     item.instance = g_docklet.create(item.window, g_docklet.module, const_cast<char*>(g_ini.c_str()),
                                      const_cast<char*>(item.group.c_str()));
-    for (const dockhost::Call& c : dockhost::CallsOf("DockletSetImageFile", item.window))
-      LoadBackground(c.text);
+    LoadBackground(dockhost::LatestImageFile(item.window));
     ShowWindow(item.window, SW_SHOWNOACTIVATE);
   }
 
