@@ -37,3 +37,14 @@ shoot() {  # shoot <subject> <png under the repository>
 shoot about docs/about.png
 shoot configure docs/configure.png
 shoot menu docs/menu.png
+
+# Three items in our dock, as a user would see them: the defaults (title at size 11),
+# a titled one in navy with leading zeros, and a red one without its title.
+cmake --build --preset windows --target dock >build/logs/screenshot-build.log 2>&1
+bash scripts/package.sh >/dev/null
+ini=$root/build/screenshot-dock.ini
+printf '[Kestrune1]\r\nFontSize=11\r\n[Kestrune2]\r\nShowLeadingZeros=1\r\nTitle=Server\r\nLabelData=2\r\nFontColor=8388608\r\nFontSize=11\r\n[Kestrune3]\r\nFontColor=255\r\nShowTitle=0\r\n' >"$ini"
+rm -f docs/dock.png
+wine "$root/build/windows/bin/dock.exe" --folder "$(winepath -w "$root/dist/Kestrune")" --instances 3 \
+  --seconds 3 --ini "$(winepath -w "$ini")" --shot "$(winepath -w "$root/docs/dock.png")" </dev/null
+[ -s docs/dock.png ] && echo "screenshot: docs/dock.png"

@@ -31,6 +31,7 @@ const char Help[] =
     "  --ini FILE        the INI file the items keep their settings in\n"
     "                    (default: dock.ini in the docklet folder)\n"
     "  --open WHAT       after a second, open 'configure', 'about' or 'menu' on item 1\n"
+    "  --shot FILE       before quitting, save a picture of the dock's windows to FILE\n"
     "\n"
     "Wine has no System performance object, so this dock answers the docklet's\n"
     "performance-data query itself with a System object holding the machine's real\n"
@@ -62,7 +63,8 @@ struct Item {
   std::string lastLabel;
 };
 
-const int FaceSize = 128, LabelHeight = 24;
+// Wider than the face, so that the uptime written out fits under it.
+const int FaceSize = 128, ItemWidth = 184, LabelHeight = 24, FaceLeft = (ItemWidth - FaceSize) / 2;
 const UINT FaceChanged = WM_APP + 1, LabelChanged = WM_APP + 2;
 
 Docklet g_docklet;
@@ -143,17 +145,20 @@ void Paint(Item& item) {
   GpGraphics* g = nullptr;
   if (GdipCreateFromHDC(mem, &g) == Ok) {
     GdipSetInterpolationMode(g, InterpolationModeHighQuality);
-    if (g_background) GdipDrawImageRectI(g, g_background, 0, 0, FaceSize, FaceSize);
+    if (g_background) GdipDrawImageRectI(g, g_background, FaceLeft, 0, FaceSize, FaceSize);
     dockhost::WithLatestOverlay(item.window, [&](MsvcImage* face) {
       if (face && face->nativeImage)
-        GdipDrawImageRectI(g, static_cast<GpImage*>(face->nativeImage), 0, 0, FaceSize, FaceSize);
+        GdipDrawImageRectI(g, static_cast<GpImage*>(face->nativeImage), FaceLeft, 0, FaceSize,
+                           FaceSize);
     });
     GdipDeleteGraphics(g);
   }
   RECT label = {0, FaceSize, all.right, all.bottom};
   SetBkMode(mem, TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(mem, GetStockObject(DEFAULT_GUI_FONT));
   SetTextColor(mem, RGB(255, 255, 255));
   DrawTextA(mem, item.lastLabel.c_str(), -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(mem, oldFont);
   BitBlt(dc, 0, 0, all.right, all.bottom, mem, 0, 0, SRCCOPY);
   SelectObject(mem, old);
   DeleteObject(bitmap);
@@ -219,6 +224,32 @@ std::string Numbered(const std::string& path, int n) {
   return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
 }
 
+// The item windows as they are on the screen, side by side, as one PNG.
+bool SaveDockShot(const std::string& path) {
+  RECT all = {};
+  for (const Item& item : g_items) {
+    RECT r;
+    GetWindowRect(item.window, &r);
+    UnionRect(&all, &all, &r);
+  }
+  int w = all.right - all.left, h = all.bottom - all.top;
+  if (w <= 0 || h <= 0) return false;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  BitBlt(mem, 0, 0, w, h, screen, all.left, all.top, SRCCOPY);
+  SelectObject(mem, old);
+  GpBitmap* picture = nullptr;
+  bool saved = GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &picture) == Ok &&
+               dockhost::SavePng(picture, path.c_str());
+  if (picture) GdipDisposeImage(picture);
+  DeleteObject(bitmap);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return saved;
+}
+
 std::string FullPath(const std::string& path) {
   char full[MAX_PATH];
   DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
@@ -228,7 +259,7 @@ std::string FullPath(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder, png, open;
+  std::string folder, png, open, shot;
   int instances = 1, seconds = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -240,6 +271,7 @@ int main(int argc, char** argv) {
     else if (a == "--png") png = next();
     else if (a == "--ini") g_ini = next();
     else if (a == "--open") open = next();
+    else if (a == "--shot") shot = next();
     else {
       fputs(Help, a == "--help" || a == "-h" ? stdout : stderr);
       return a == "--help" || a == "-h" ? 0 : 2;
@@ -322,10 +354,10 @@ int main(int argc, char** argv) {
     Item& item = g_items[i];
     item.group = "Kestrune" + std::to_string(i + 1);
     item.png = png.empty() ? "" : Numbered(png, i + 1);
-    RECT r = {0, 0, FaceSize, FaceSize + LabelHeight};
+    RECT r = {0, 0, ItemWidth, FaceSize + LabelHeight};
     AdjustWindowRect(&r, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE);
     item.window = CreateWindowExW(0, wc.lpszClassName, L"Kestrune", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                                  20 + i * 180, 20, r.right - r.left, r.bottom - r.top, nullptr,
+                                  20 + i * (ItemWidth + 12), 20, r.right - r.left, r.bottom - r.top, nullptr,
                                   nullptr, wc.hInstance, nullptr);
   }
   for (Item& item : g_items) {
@@ -360,6 +392,10 @@ int main(int argc, char** argv) {
     if (quit) break;
   }
 
+  if (!shot.empty()) {
+    for (Item& item : g_items) RedrawWindow(item.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    if (!SaveDockShot(FullPath(shot))) fprintf(stderr, "dock: no picture saved to %s\n", shot.c_str());
+  }
   for (Item& item : g_items) {
     if (g_docklet.save)
       g_docklet.save(item.instance, const_cast<char*>(g_ini.c_str()),
