@@ -13,6 +13,12 @@ while read -r name; do
 done < <(grep 'DLL Name:' <<<"$dump" | awk '{print $3}')
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep -E '^\s*\[ *[0-9]+\]' | awk '{print $NF}')
 if grep -q '@' <<<"$exports"; then echo "check-dll: decorated export names"; fail=1; fi
+# Exactly the dock's fourteen entry points, and nothing else.
+expected="AboutDocklet ConfigureDocklet OnAbout OnConfigure OnCreate OnDestroy OnDoubleClick OnExportFiles OnGetInformation OnLeftButtonClick OnLeftButtonHeld OnProcessMessage OnRightButtonClick OnSave"
+if [ "$(sort <<<"$exports" | tr '\n' ' ' | sed 's/ $//')" != "$expected" ]; then
+  echo "check-dll: exports differ from the dock's fourteen entry points"
+  fail=1
+fi
 echo "check-dll: imports $(grep 'DLL Name:' <<<"$dump" | awk '{print $3}' | tr '\n' ' ')"
 echo "check-dll: exports $(tr '\n' ' ' <<<"$exports")"
 exit $fail

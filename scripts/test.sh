@@ -18,6 +18,17 @@ quiet() {  # quiet <log> <command...>: the command's output goes to the log, sho
   fi
 }
 
+run_tests() {  # run_tests <preset>: ctest, a line per test program, the failures if any
+  local log=$logs/$1-test.log status=0
+  ctest --preset "$1" --output-on-failure >"$log" 2>&1 || status=$?
+  grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|Total Test' "$log" || true
+  if [ $status -ne 0 ]; then
+    echo "FAILED: $1 tests (log: $log)"
+    grep -E '\[  FAILED  \]|Failure|ERROR|runtime error|error' "$log" | head -n 60 || true
+    exit 1
+  fi
+}
+
 step "packages"
 bash scripts/setup.sh
 
@@ -25,14 +36,7 @@ step "native build (g++, ASan, UBSan)"
 quiet "$logs/native-configure.log" cmake --preset native
 quiet "$logs/native-build.log" cmake --build --preset native
 step "native tests"
-status=0
-ctest --preset native --output-on-failure >"$logs/native-test.log" 2>&1 || status=$?
-grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|Total Test' "$logs/native-test.log" || true
-if [ $status -ne 0 ]; then
-  echo "FAILED: native tests (log: $logs/native-test.log)"
-  grep -E '\[  FAILED  \]|Failure|ERROR|runtime error' "$logs/native-test.log" | head -n 60 || true
-  exit 1
-fi
+run_tests native
 
 step "windows build (mingw-w64 i686)"
 quiet "$logs/windows-configure.log" cmake --preset windows
@@ -44,12 +48,5 @@ source scripts/wine-env.sh
 export KESTRUNE_FORCE_XVFB=1
 trap wine_stop EXIT
 wine_start
-status=0
-ctest --preset windows --output-on-failure >"$logs/windows-test.log" 2>&1 || status=$?
-grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|Total Test' "$logs/windows-test.log" || true
-if [ $status -ne 0 ]; then
-  echo "FAILED: windows tests (log: $logs/windows-test.log)"
-  grep -E '\[  FAILED  \]|Failure|error' "$logs/windows-test.log" | head -n 60 || true
-  exit 1
-fi
+run_tests windows
 step "all tests passed"
