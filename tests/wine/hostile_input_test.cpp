@@ -178,6 +178,7 @@ struct IniCase {
   BOOL exported;
   std::string exportPath;            // the host's buffer after OnExportFiles
   std::vector<std::pair<const wchar_t*, std::wstring>> saved;  // keys written by OnSave
+  bool saveInPlace = false;  // OnSave into the same file and group, not a new file
 };
 
 std::vector<IniCase> IniCases() {
@@ -218,7 +219,12 @@ std::vector<IniCase> IniCases() {
       {"UTF-16 with characters above U+00FF",
        Utf16File(u"[Item]\r\nLabelData=2\r\nTitle=\u0100 Uptime \u4E00\r\nImagesFolder=\u0141ad\r\n"
                  u"FontName=\u4E00\u4E8C\r\n"),
-       std::string(""), "", TRUE, Relative, {}},
+       std::string(""), "", TRUE, Relative,
+       // Saved back into its own file, nothing is lost: the platform keeps the encoding.
+       {{L"Title", L"\u0100 Uptime \u4E00"},
+        {L"ImagesFolder", L"\u0141ad"},
+        {L"FontName", L"\u4E00\u4E8C"}},
+       true},
       {"UTF-16 holding Latin-1 only",
        Utf16File(u"[Item]\r\nLabelData=2\r\nTitle=Caf\u00E9 \u00DCn\u00EF\r\n"),
        std::string("Caf\xE9 \xDCn\xEF"), background, TRUE, exported, {}},
@@ -258,11 +264,14 @@ TEST_F(Hostile, SettingsFilesGiveTheirOutcomeAndTheItemKeepsUpdating) {
     EXPECT_TRUE(out.guardsIntact());
     EXPECT_TRUE(out.untouchedAfterText());
 
-    const std::string saved = dir_ / "saved.ini";
-    DeleteFileA(saved.c_str());
-    item.Save(saved.c_str(), "Saved");
-    for (const auto& key : c.saved) EXPECT_EQ(ReadKey(saved, L"Saved", key.first), key.second)
-        << std::string(key.first, key.first + wcslen(key.first));
+    const std::string saved = c.saveInPlace ? ini : dir_ / "saved.ini";
+    const char* savedGroup = c.saveInPlace ? "Item" : "Saved";
+    if (!c.saveInPlace) DeleteFileA(saved.c_str());
+    item.Save(saved.c_str(), savedGroup);
+    const std::wstring group(savedGroup, savedGroup + strlen(savedGroup));
+    for (const auto& key : c.saved)
+      EXPECT_EQ(ReadKey(saved, group.c_str(), key.first), key.second)
+          << std::string(key.first, key.first + wcslen(key.first));
 
     // Still updating after all of it.
     ASSERT_TRUE(item.TickAndWait());
