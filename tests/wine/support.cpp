@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
+#include <string.h>
 
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/dock_host.h"
 #include "host/iat_patch.h"
 
 namespace testing_support {
@@ -129,14 +131,26 @@ bool SaveImagePng(GpImage* image, const std::string& path) {
   return GdipSaveImageToFile(image, LongPath(path).c_str(), &png, nullptr) == Ok;
 }
 
-namespace {
-uint32_t g_solid;
-uint32_t Solid(int, int) { return g_solid; }
-}  // namespace
-
 bool WriteSolidPng(const std::string& path, int w, int h, uint32_t argb) {
-  g_solid = argb;
-  return WritePng(path, w, h, Solid);
+  // Filled through locked bits rather than pixel by pixel, so that large pictures
+  // (thousands of pixels a side) are made in a moment.
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Ok)
+    return false;
+  const GpRect all = {0, 0, w, h};
+  BitmapData data = {};
+  bool filled = GdipBitmapLockBits(bitmap, &all, ImageLockModeWrite, PixelFormat32bppARGB,
+                                   &data) == Ok;
+  if (filled) {
+    for (int y = 0; y < h; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + y * data.Stride);
+      for (int x = 0; x < w; ++x) row[x] = argb;
+    }
+    filled = GdipBitmapUnlockBits(bitmap, &data) == Ok;
+  }
+  bool ok = filled && SaveImagePng(bitmap, path);
+  GdipDisposeImage(bitmap);
+  return ok;
 }
 
 bool WritePng(const std::string& path, int w, int h, uint32_t (*pixel)(int x, int y)) {
@@ -200,7 +214,7 @@ struct CensusState {
   CRITICAL_SECTION lock;
   std::map<void*, Kind> live;
   std::set<void*> memory;
-  int made = 0, foreign = 0, mismatched = 0;
+  int made = 0, madeImages = 0, foreign = 0, mismatched = 0;
   std::vector<std::unique_ptr<ImportPatch>> patches;
 };
 CensusState* g_census = nullptr;
@@ -215,6 +229,7 @@ void Made(Kind kind, void* object) {
   CensusLock hold;
   g_census->live[object] = kind;
   g_census->made++;
+  if (kind == Image) g_census->madeImages++;
 }
 
 void Disposed(Kind kind, void* object) {
@@ -413,6 +428,10 @@ int GdiplusCensus::made() const {
   CensusLock hold;
   return g_census->made;
 }
+int GdiplusCensus::madeImages() const {
+  CensusLock hold;
+  return g_census->madeImages;
+}
 int GdiplusCensus::live() const {
   CensusLock hold;
   return static_cast<int>(g_census->live.size());
@@ -449,6 +468,158 @@ int CountKernelHandles() {
     if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
   }
   return count;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount() - start > timeoutMs) return false;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // lets sent messages through
+    Sleep(2);
+  }
+}
+
+// ---- the performance-data query answered ----
+
+namespace {
+
+struct PerfAnswerState {
+  CRITICAL_SECTION lock;
+  std::vector<uint8_t> block;
+  LONG failure = ERROR_SUCCESS;
+  int queries = 0;
+  std::unique_ptr<ImportPatch> patch;
+};
+PerfAnswerState* g_perf = nullptr;
+
+using RegQueryValueExWFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+
+LONG WINAPI AnswerPerfQuery(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                            LPDWORD size) {
+  PerfAnswerState* state = g_perf;
+  if (!state || key != HKEY_PERFORMANCE_DATA)
+    return state ? state->patch->original<RegQueryValueExWFn>()(key, name, reserved, type, data,
+                                                                size)
+                 : ERROR_INVALID_FUNCTION;
+  EnterCriticalSection(&state->lock);
+  state->queries++;
+  LONG result = state->failure;
+  if (result == ERROR_SUCCESS) {
+    if (!size) {
+      result = ERROR_INVALID_PARAMETER;
+    } else if (!data || *size < state->block.size()) {
+      *size = static_cast<DWORD>(state->block.size());
+      result = ERROR_MORE_DATA;
+    } else {
+      memset(data, 0xEE, *size);
+      memcpy(data, state->block.data(), state->block.size());
+      *size = static_cast<DWORD>(state->block.size());
+    }
+  }
+  LeaveCriticalSection(&state->lock);
+  return result;
+}
+
+}  // namespace
+
+PerfDataAnswer::PerfDataAnswer(HMODULE module) {
+  if (g_perf) ADD_FAILURE() << "only one PerfDataAnswer at a time";
+  g_perf = new PerfAnswerState;
+  InitializeCriticalSection(&g_perf->lock);
+  g_perf->patch.reset(new ImportPatch(module, "advapi32.dll", "RegQueryValueExW",
+                                      reinterpret_cast<const void*>(&AnswerPerfQuery)));
+}
+
+PerfDataAnswer::~PerfDataAnswer() {
+  g_perf->patch.reset();
+  PerfAnswerState* state = g_perf;
+  g_perf = nullptr;
+  DeleteCriticalSection(&state->lock);
+  delete state;
+}
+
+bool PerfDataAnswer::active() const { return g_perf->patch->active(); }
+
+void PerfDataAnswer::Serve(const std::vector<uint8_t>& block) {
+  EnterCriticalSection(&g_perf->lock);
+  g_perf->block = block;
+  g_perf->failure = ERROR_SUCCESS;
+  LeaveCriticalSection(&g_perf->lock);
+}
+
+void PerfDataAnswer::Fail(LONG status) {
+  EnterCriticalSection(&g_perf->lock);
+  g_perf->failure = status;
+  LeaveCriticalSection(&g_perf->lock);
+}
+
+int PerfDataAnswer::queries() const {
+  EnterCriticalSection(&g_perf->lock);
+  int n = g_perf->queries;
+  LeaveCriticalSection(&g_perf->lock);
+  return n;
+}
+
+// ---- an item of the real DLL ----
+
+namespace {
+using OnCreateFn = DockletInstance*(WINAPI*)(HWND, HINSTANCE, char*, char*);
+using OnDestroyFn = void(WINAPI*)(DockletInstance*, HWND);
+using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, LPARAM);
+using OnSaveFn = void(WINAPI*)(DockletInstance*, char*, char*, BOOL);
+using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
+using OnRightButtonClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
+const UINT_PTR UpdateTimer = 123220;
+}  // namespace
+
+DockletItem::DockletItem(HWND window, const char* iniPath, const char* iniGroup)
+    : window_(window), instance_(nullptr) {
+  auto create = DockletExport<OnCreateFn>("OnCreate");
+  if (!create) {
+    ADD_FAILURE() << "no OnCreate in Kestrune.dll";
+    return;
+  }
+  instance_ = create(window, Docklet(), const_cast<char*>(iniPath), const_cast<char*>(iniGroup));
+}
+
+DockletItem::~DockletItem() { Destroy(); }
+
+void DockletItem::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  DockletExport<OnDestroyFn>("OnDestroy")(instance_, window_);
+}
+
+void DockletItem::Tick() const {
+  DockletExport<OnProcessMessageFn>("OnProcessMessage")(instance_, window_, WM_TIMER,
+                                                        UpdateTimer, 0);
+}
+
+bool DockletItem::WaitForFaces(size_t count, DWORD timeoutMs) const {
+  return dockhost::WaitForCalls("DockletSetImageOverlay", count, timeoutMs, window_);
+}
+
+bool DockletItem::TickAndWait(DWORD timeoutMs) const {
+  size_t before = dockhost::CountOf("DockletSetImageOverlay", window_);
+  Tick();
+  return WaitForFaces(before + 1, timeoutMs);
+}
+
+void DockletItem::Save(const char* iniPath, const char* iniGroup) const {
+  DockletExport<OnSaveFn>("OnSave")(instance_, const_cast<char*>(iniPath),
+                                    const_cast<char*>(iniGroup), FALSE);
+}
+
+BOOL DockletItem::Export(char* buffer, int iteration) const {
+  return DockletExport<OnExportFilesFn>("OnExportFiles")(instance_, buffer, iteration);
+}
+
+int DockletItem::RightClick() const {
+  POINT cursor = {10, 10};
+  SIZE size = {128, 128};
+  return DockletExport<OnRightButtonClickFn>("OnRightButtonClick")(instance_, &cursor, &size);
 }
 
 }  // namespace testing_support

@@ -6,11 +6,14 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "render/gdiplus_flat.h"
 
 struct MsvcImage;
+struct DockletInstance;
 
 namespace testing_support {
 
@@ -85,6 +88,7 @@ class GdiplusCensus {
   GdiplusCensus& operator=(const GdiplusCensus&) = delete;
 
   int made() const;          // objects (not memory blocks) made since the census began
+  int madeImages() const;    // of those, the images (bitmaps, loaded or cloned pictures)
   int live() const;          // of those, the ones not disposed of yet
   int liveMemory() const;    // GdipAlloc blocks not given back with GdipFree
   int foreign() const;       // disposals of objects the census never saw made
@@ -96,5 +100,57 @@ class GdiplusCensus {
 // Open kernel handles of this process, found by probing handle values (the system's
 // own counters read 0 under Wine).
 int CountKernelHandles();
+
+// Polls `condition` every few milliseconds, letting sent messages through, until it
+// holds (true) or `timeoutMs` has passed (false).
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+
+// Answers the performance-data query of `module` (its RegQueryValueExW import) while it
+// lives, on every thread: with a block as the registry would give it (ERROR_MORE_DATA
+// and the block's size when the buffer is too small), or with a failure. The rest of a
+// buffer behind the block is filled with 0xEE, so a reader that goes past what the
+// query returned sees garbage. Queries of other keys go to the real registry. One at a
+// time.
+class PerfDataAnswer {
+ public:
+  explicit PerfDataAnswer(HMODULE module);
+  ~PerfDataAnswer();
+  PerfDataAnswer(const PerfDataAnswer&) = delete;
+  PerfDataAnswer& operator=(const PerfDataAnswer&) = delete;
+
+  bool active() const;
+  void Serve(const std::vector<uint8_t>& block);
+  void Fail(LONG status);
+  int queries() const;  // performance-data queries answered so far
+};
+
+// One item of the real Kestrune.dll, driven through its exports as a dock drives it:
+// OnCreate at construction, OnDestroy at the end.
+class DockletItem {
+ public:
+  DockletItem(HWND window, const char* iniPath = nullptr, const char* iniGroup = nullptr);
+  ~DockletItem();
+  DockletItem(const DockletItem&) = delete;
+  DockletItem& operator=(const DockletItem&) = delete;
+
+  DockletInstance* get() const { return instance_; }
+  HWND window() const { return window_; }
+  // The update timer's tick, through OnProcessMessage.
+  void Tick() const;
+  // Waits until the host has been handed `count` faces for the window in all.
+  bool WaitForFaces(size_t count, DWORD timeoutMs = 5000) const;
+  // One tick, then waits for the face of the update it starts.
+  bool TickAndWait(DWORD timeoutMs = 5000) const;
+  void Save(const char* iniPath, const char* iniGroup) const;
+  // OnExportFiles into `buffer`.
+  BOOL Export(char* buffer, int iteration) const;
+  int RightClick() const;
+  void Destroy();
+
+ private:
+  HWND window_;
+  DockletInstance* instance_;
+  bool destroyed_ = false;
+};
 
 }  // namespace testing_support
