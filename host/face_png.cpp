@@ -39,7 +39,7 @@ void DrawStretched(GpGraphics* graphics, GpImage* image, int size) {
 
 }  // namespace
 
-GpBitmap* ComposeDockIcon(const char* backgroundPath, GpImage* face, int size) {
+GpBitmap* ComposeDockIcon(GpImage* background, GpImage* face, int size) {
   if (size <= 0 || size > 4096) return nullptr;
   OwnedBitmap icon;
   if (GdipCreateBitmapFromScan0(size, size, 0, PixelFormat32bppARGB, nullptr, icon.out()) != Ok)
@@ -49,13 +49,17 @@ GpBitmap* ComposeDockIcon(const char* backgroundPath, GpImage* face, int size) {
     if (GdipGetImageGraphicsContext(icon.get(), graphics.out()) != Ok) return nullptr;
     GdipSetInterpolationMode(graphics.get(), InterpolationModeHighQuality);
     GdipSetPixelOffsetMode(graphics.get(), PixelOffsetModeHalf);
-    OwnedImage background;
-    if (backgroundPath && *backgroundPath)
-      GdipLoadImageFromFile(Wide(backgroundPath).data(), background.out());
-    DrawStretched(graphics.get(), background.get(), size);
+    DrawStretched(graphics.get(), background, size);
     DrawStretched(graphics.get(), face, size);
   }
   return icon.release();
+}
+
+GpBitmap* ComposeDockIcon(const char* backgroundPath, GpImage* face, int size) {
+  OwnedImage background;
+  if (backgroundPath && *backgroundPath)
+    GdipLoadImageFromFile(Wide(backgroundPath).data(), background.out());
+  return ComposeDockIcon(background.get(), face, size);
 }
 
 bool SavePng(GpImage* image, const char* path) {

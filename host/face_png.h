@@ -10,6 +10,8 @@ namespace dockhost {
 // page; none when empty or unreadable), then `face` (none is allowed) over it. Null
 // when no bitmap can be made; the caller disposes of it with GdipDisposeImage.
 GpBitmap* ComposeDockIcon(const char* backgroundPath, GpImage* face, int size);
+// The same with the background picture already loaded (none is allowed).
+GpBitmap* ComposeDockIcon(GpImage* background, GpImage* face, int size);
 
 // Writes any GDI+ image as a PNG file.
 bool SavePng(GpImage* image, const char* path);

@@ -9,13 +9,13 @@ the final size and scaled down, so edges come out anti-aliased.
 The face shows each digit at half the picture's size, at places 16 and 15 pixels apart
 in two rows 40 pixels apart: a 28 x 44 digit becomes 14 x 22 there.
 """
-import math
 import os
 import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-SUPER = 8  # drawing scale before the final reduction
+from drawing import (SUPER, arc, label, layer, line, ring, rounded_mask, stroke_polyline,
+                     vertical_gradient, white_picture)
 
 # ---- digits ----
 
@@ -29,20 +29,6 @@ def to_px(u, v):
     x = MARGIN_X + u * (DIGIT_W - 2 * MARGIN_X)
     y = MARGIN_Y + v * (DIGIT_H - 2 * MARGIN_Y)
     return x * SUPER, y * SUPER
-
-
-def arc(cu, cv, ru, rv, start, end, steps=64):
-    """Points of an elliptical arc in unit coordinates; angles in degrees, clockwise
-    on screen (0 is to the right, 90 down); end may be below start to go the other way."""
-    points = []
-    for i in range(steps + 1):
-        a = math.radians(start + (end - start) * i / steps)
-        points.append((cu + ru * math.cos(a), cv + rv * math.sin(a)))
-    return points
-
-
-def line(*points):
-    return list(points)
 
 
 # Each digit is a list of strokes; a stroke is a polyline in unit coordinates.
@@ -61,26 +47,12 @@ DIGITS = {
 DIGITS[9] = [[(1 - u, 1 - v) for u, v in stroke] for stroke in DIGITS[6]]
 
 
-def stroke_polyline(draw, points, width):
-    """A thick polyline with round joins and caps."""
-    px = [to_px(u, v) for u, v in points]
-    r = width / 2
-    for a, b in zip(px, px[1:]):
-        draw.line([a, b], fill=255, width=int(round(width)))
-    for x, y in px:
-        draw.ellipse([x - r, y - r, x + r, y + r], fill=255)
-
-
 def draw_digit(digit):
     mask = Image.new("L", (DIGIT_W * SUPER, DIGIT_H * SUPER), 0)
     draw = ImageDraw.Draw(mask)
     for stroke in DIGITS[digit]:
-        stroke_polyline(draw, stroke, STROKE * SUPER)
-    mask = mask.resize((DIGIT_W, DIGIT_H), Image.BOX)
-    # White everywhere; the shape is all in the alpha, so the tint colours it fully.
-    picture = Image.new("RGBA", (DIGIT_W, DIGIT_H), (255, 255, 255, 0))
-    picture.putalpha(mask)
-    return picture
+        stroke_polyline(draw, [to_px(u, v) for u, v in stroke], STROKE * SUPER)
+    return white_picture(mask.resize((DIGIT_W, DIGIT_H), Image.BOX))
 
 
 # ---- background and gloss ----
@@ -90,67 +62,6 @@ TILE = (3, 2, 124, 123)  # left, top, right, bottom of the rounded tile
 TILE_RADIUS = 22
 PANEL = (16, 33, 111, 110)  # the recessed display behind the digits
 PANEL_RADIUS = 9
-
-
-def rounded_mask(box, radius, size=SIZE):
-    """Anti-aliased mask of a rounded rectangle, in final pixels."""
-    big = Image.new("L", (size * SUPER, size * SUPER), 0)
-    l, t, r, b = (c * SUPER for c in box)
-    ImageDraw.Draw(big).rounded_rectangle([l, t, r, b], radius * SUPER, fill=255)
-    return big.resize((size, size), Image.BOX)
-
-
-def vertical_gradient(top, bottom, size=SIZE):
-    """RGBA image that goes from colour `top` at the first row to `bottom` at the last."""
-    image = Image.new("RGBA", (size, size))
-    for y in range(size):
-        t = y / (size - 1)
-        colour = tuple(round(a + (b - a) * t) for a, b in zip(top, bottom))
-        ImageDraw.Draw(image).line([(0, y), (size - 1, y)], fill=colour)
-    return image
-
-
-def layer(colour, mask):
-    """A flat colour shown through `mask` (alpha multiplied by the colour's own)."""
-    image = Image.new("RGBA", mask.size, colour[:3] + (0,))
-    alpha = mask if len(colour) < 4 else mask.point(lambda a: a * colour[3] // 255)
-    image.putalpha(alpha)
-    return image
-
-
-def ring(box, radius, width):
-    """Mask of the band of `width` pixels just inside a rounded rectangle's edge."""
-    l, t, r, b = box
-    inner = rounded_mask((l + width, t + width, r - width, b - width), max(radius - width, 0))
-    return ImageChops.subtract(rounded_mask(box, radius), inner)
-
-
-# Tiny capital letters, 3 x 5, for the group labels under the digits.
-LETTERS = {
-    "D": ["110", "101", "101", "101", "110"],
-    "A": ["010", "101", "111", "101", "101"],
-    "Y": ["101", "101", "010", "010", "010"],
-    "S": ["011", "100", "010", "001", "110"],
-    "H": ["101", "101", "111", "101", "101"],
-    "R": ["110", "101", "110", "101", "101"],
-    "M": ["10001", "11011", "10101", "10001", "10001"],
-    "I": ["111", "010", "010", "010", "111"],
-    "N": ["1001", "1101", "1011", "1001", "1001"],
-    "E": ["111", "100", "110", "100", "111"],
-    "C": ["011", "100", "100", "100", "011"],
-}
-
-
-def label(image, text, centre_x, top, colour):
-    widths = [len(LETTERS[c][0]) for c in text]
-    total = sum(widths) + len(text) - 1
-    x = round(centre_x - total / 2)
-    for c, w in zip(text, widths):
-        for row, bits in enumerate(LETTERS[c]):
-            for col, bit in enumerate(bits):
-                if bit == "1":
-                    image.putpixel((x + col, top + row), colour)
-        x += w + 1
 
 
 def draw_background():

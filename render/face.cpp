@@ -5,7 +5,6 @@
 #include "render/path_text.h"
 
 namespace {
-const int FaceSize = 128;
 const int GlossSize = 127;  // the last column and row of the face stay uncovered
 const int TitleByteCapacity = 500;
 

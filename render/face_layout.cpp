@@ -7,10 +7,23 @@ const int32_t LowerRow = 76;
 // hundreds place instead of reaching for a picture that does not exist.
 const uint32_t HighestDigit = 9;
 
-void Emit(FaceLayout* layout, uint32_t value, int32_t x, int32_t y) {
-  layout->placements[layout->count++] = DigitPlacement{value, x, y};
+enum Place {
+  HundredsOfDays, TensOfDays, UnitsOfDays, TensOfHours, UnitsOfHours,
+  TensOfMinutes, UnitsOfMinutes, TensOfSeconds, UnitsOfSeconds
+};
+
+void Emit(FaceLayout* layout, uint32_t value, Place place) {
+  layout->placements[layout->count++] =
+      DigitPlacement{value, FacePlaces[place].x, FacePlaces[place].y};
 }
 }  // namespace
+
+// The spacing differs between groups: 16 within the days and the minutes, 15 within the
+// hours and the seconds.
+const FacePlace FacePlaces[FacePlaceCount] = {
+    {23, UpperRow}, {39, UpperRow}, {55, UpperRow}, {75, UpperRow}, {90, UpperRow},
+    {31, LowerRow}, {47, LowerRow}, {75, LowerRow}, {90, LowerRow},
+};
 
 FaceLayout LayoutFaceDigits(const UptimeBreakdown& breakdown, int showLeadingZeros) {
   const bool zeros = showLeadingZeros != 0;
@@ -24,14 +37,14 @@ FaceLayout LayoutFaceDigits(const UptimeBreakdown& breakdown, int showLeadingZer
   const uint32_t seconds = breakdown.seconds % 100;
 
   FaceLayout layout = {};
-  if (hundreds != 0 || zeros) Emit(&layout, hundreds, 23, UpperRow);
-  if (hundreds != 0 || tensOfDays != 0 || zeros) Emit(&layout, tensOfDays, 39, UpperRow);
-  Emit(&layout, breakdown.days % 10, 55, UpperRow);
-  if (hours / 10 != 0 || zeros) Emit(&layout, hours / 10, 75, UpperRow);
-  Emit(&layout, hours % 10, 90, UpperRow);
-  if (minutes / 10 != 0 || zeros) Emit(&layout, minutes / 10, 31, LowerRow);
-  Emit(&layout, minutes % 10, 47, LowerRow);
-  if (seconds / 10 != 0 || zeros) Emit(&layout, seconds / 10, 75, LowerRow);
-  Emit(&layout, seconds % 10, 90, LowerRow);
+  if (hundreds != 0 || zeros) Emit(&layout, hundreds, HundredsOfDays);
+  if (hundreds != 0 || tensOfDays != 0 || zeros) Emit(&layout, tensOfDays, TensOfDays);
+  Emit(&layout, breakdown.days % 10, UnitsOfDays);
+  if (hours / 10 != 0 || zeros) Emit(&layout, hours / 10, TensOfHours);
+  Emit(&layout, hours % 10, UnitsOfHours);
+  if (minutes / 10 != 0 || zeros) Emit(&layout, minutes / 10, TensOfMinutes);
+  Emit(&layout, minutes % 10, UnitsOfMinutes);
+  if (seconds / 10 != 0 || zeros) Emit(&layout, seconds / 10, TensOfSeconds);
+  Emit(&layout, seconds % 10, UnitsOfSeconds);
   return layout;
 }

@@ -1,0 +1,33 @@
+// One face of a docklet item, drawn from an image-set folder by the docklet's own code
+// with this program playing the dock, and written to a PNG. Shared by the commands that
+// show faces (face, imagecheck), so both draw exactly what a dock would.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+struct FaceRequest {
+  std::wstring set;  // the image-set folder
+  long long uptime = -1;  // seconds in all; below 0, the four fields below
+  unsigned days = 0, hours = 0, minutes = 0, seconds = 0;
+  bool uptimeGiven = false;  // any of the uptime options was on the command line
+  bool leadingZeros = false, title = true, faceOnly = false;
+  std::wstring titleText = L"Uptime", font = L"Tahoma";
+  int size = 8, iconSize = 128;
+  COLORREF color = 0;
+};
+
+// The options below, for a command's usage text.
+extern const char FaceOptionsUsage[];
+
+enum class OptionResult { Taken, NotAFaceOption, BadValue };
+
+// Reads the face option at argv[*i] (and its value, moving *i past it) into `request`.
+OptionResult ParseFaceOption(int argc, wchar_t** argv, int* i, FaceRequest* request);
+
+// False, with the reason in `error`, when the title or font do not fit the docklet.
+bool CheckFaceRequest(const FaceRequest& request, std::string* error);
+
+// Draws the face and writes it to `out`; false with the reason in `error`. GDI+ must be
+// started.
+bool WriteFacePng(const FaceRequest& request, const std::wstring& out, std::string* error);
