@@ -26,6 +26,7 @@ typedef void(WINAPI* OnDestroyFn)(Instance, HWND);
 typedef void(WINAPI* OnProcessMessageFn)(Instance, HWND, UINT, WPARAM, LPARAM);
 
 const uint32_t BenchUptime = 93784;  // 1 day 2 hours 3 minutes 4 seconds
+const int BareEvery = 10;
 
 double g_tickToMicro = 0;
 int64_t Now() {
@@ -227,7 +228,9 @@ int main(int argc, char** argv) {
   bare.gloss = LoadPicture(set + "gloss.png");
 
   std::vector<double> query, label, render, handover, worker, tick, bareDraw;
-  query.reserve(updates);
+  // Reserved up front, so the figures' own storage does not show as growth.
+  for (std::vector<double>* v : {&query, &label, &render, &handover, &worker, &tick, &bareDraw})
+    v->reserve(updates);
   const int warmup = std::min(100, updates / 10);
   ProcessCounters before = {};
   int64_t runStart = Now();
@@ -252,9 +255,16 @@ int main(int argc, char** argv) {
       if (!running) break;
       Sleep(0);
     }
-    int64_t b0 = Now();
-    DrawBareFace(bare);
-    int64_t b1 = Now();
+    // The bare drawing takes as long as an update, so it is sampled every tenth update:
+    // enough for its median, in the same run and under the same conditions.
+    if (i % BareEvery == 0) {
+      int64_t b0 = Now();
+      DrawBareFace(bare);
+      int64_t b1 = Now();
+      if (i >= warmup) bareDraw.push_back((b1 - b0) * g_tickToMicro);
+    }
+    if (i >= warmup && (i - warmup + 1) % 10000 == 0)
+      fprintf(stderr, "bench: %d updates\n", i - warmup + 1);
     if (i < warmup) continue;
     tick.push_back((t1 - t0) * g_tickToMicro);
     query.push_back((g_labelEnter - g_workerStart) * g_tickToMicro);
@@ -262,7 +272,6 @@ int main(int argc, char** argv) {
     render.push_back((g_overlayEnter - g_labelExit) * g_tickToMicro);
     handover.push_back((g_overlayExit - g_overlayEnter) * g_tickToMicro);
     worker.push_back((g_overlayExit - g_workerStart) * g_tickToMicro);
-    bareDraw.push_back((b1 - b0) * g_tickToMicro);
   }
   double seconds = (Now() - runStart) * g_tickToMicro / 1e6;
   destroy(item, window);
@@ -279,7 +288,7 @@ int main(int argc, char** argv) {
   printf("    hand-over                 %9.1f\n", Median(handover));
   printf("  host thread, per tick       %9.1f  (%.1f%% of the worker)\n", Median(tick),
          100.0 * Median(tick) / std::max(1e-9, Median(worker)));
-  printf("  bare GDI+ drawing, same face %8.1f\n", Median(bareDraw));
+  printf("  bare GDI+ drawing, same face %8.1f  (every %dth update)\n", Median(bareDraw), BareEvery);
   printf("  render / bare drawing       %9.2f\n", Median(render) / std::max(1e-9, Median(bareDraw)));
   printf("process:\n");
   PrintCounters("before", before);
