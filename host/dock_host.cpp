@@ -28,6 +28,7 @@ struct State {
   std::set<const MsvcImage*> liveImages;
   std::set<const MsvcImage*> deadImages;
   ImageStats stats;
+  bool recording = true;
 };
 
 State& S() {
@@ -41,7 +42,7 @@ void Record(Call call) {
   std::function<void(const Call&)> hook;
   {
     std::lock_guard<std::mutex> g(S().mutex);
-    S().calls.push_back(call);
+    if (S().recording) S().calls.push_back(call);
     auto it = S().delays.find(call.function);
     if (it != S().delays.end()) delay = it->second;
     hook = S().hook;
@@ -59,6 +60,7 @@ Folders FoldersOf(HWND window) {
 // The host's own Gdiplus::Image objects: same layout as the docklet's, but their
 // destructor also keeps count, so tests see how the docklet deletes them.
 MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned flags) {
+  bool free = false;
   {
     std::lock_guard<std::mutex> g(S().mutex);
     if (S().deadImages.count(self) || !S().liveImages.count(self)) {
@@ -67,7 +69,8 @@ MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned 
     }
     S().liveImages.erase(self);
     if (flags & 1) {
-      S().deadImages.insert(self);
+      free = !S().recording;
+      if (!free) S().deadImages.insert(self);
       S().stats.deletedWithFree++;
     } else {
       S().stats.deletedWithoutFree++;
@@ -75,7 +78,9 @@ MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned 
   }
   if (self->nativeImage) GdipDisposeImage(static_cast<GpImage*>(self->nativeImage));
   self->nativeImage = nullptr;
-  // The memory is kept (not GdipFree'd) so that a second delete is seen, not a crash.
+  // While recording, the memory is kept (not GdipFree'd) so that a second delete is
+  // seen, not a crash.
+  if (free) GdipFree(self);
   return self;
 }
 
@@ -134,6 +139,7 @@ void Reset() {
     S().labels.clear();
     overlays.swap(S().overlays);
     S().stats = ImageStats();
+    S().recording = true;
   }
   for (auto& entry : overlays) DeleteMsvcImage(entry.second);
 }
@@ -173,6 +179,11 @@ void SetDefaultFolders(const std::string& root, const std::string& relative) {
 void SetFolders(HWND window, const std::string& root, const std::string& relative) {
   std::lock_guard<std::mutex> g(S().mutex);
   S().folders[window] = Folders{root, relative};
+}
+
+void SetRecording(bool on) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  S().recording = on;
 }
 
 void SetDelay(const std::string& function, DWORD ms) {
