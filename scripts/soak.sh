@@ -26,6 +26,8 @@ folder=$root/build/soak/Kestrune
 rm -rf "$root/build/soak"
 mkdir -p "$folder"
 cp "$root/build/windows/bin/Kestrune.dll" "$folder/"
+# The program runs from a copy, so a rebuild during a long run leaves it alone.
+cp "$root/build/windows/bin/soak.exe" "$root/build/soak/"
 sets=0
 for set in "$root"/imagesets/*/; do
   [ -f "$set/0.png" ] || continue
@@ -43,5 +45,5 @@ export KESTRUNE_FORCE_XVFB=${KESTRUNE_FORCE_XVFB:-1}
 wine_start
 trap wine_stop EXIT
 status=0
-wine "$root/build/windows/bin/soak.exe" --folder "$(winepath -w "$folder")" "$@" </dev/null || status=$?
+wine "$root/build/soak/soak.exe" --folder "$(winepath -w "$folder")" "$@" </dev/null || status=$?
 exit $status

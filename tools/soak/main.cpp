@@ -84,6 +84,7 @@ struct Item {
   HWND window = nullptr;
   DockletInstance* instance = nullptr;  // what OnCreate returned, read for the checks
   volatile LONG faces = 0;              // faces handed over so far
+  size_t menuTurn = 0;                  // menu choices made on this item
 };
 
 Docklet g_docklet;
@@ -248,13 +249,14 @@ bool ExpectedLabel(const Item& item, uint32_t uptime, std::string* label) {
 }
 
 struct LabelCheck {
-  long checked = 0, wrong = 0;
+  long checked = 0, uptimeTexts = 0, wrong = 0;
   std::string firstWrong;
 
   void Check(const Item& item, uint32_t uptime) {
     std::string expected;
     if (!ExpectedLabel(item, uptime, &expected)) return;
     ++checked;
+    if (expected.find(" secs") != std::string::npos) ++uptimeTexts;
     std::string shown = dockhost::LatestLabel(item.window);
     if (shown == expected) return;
     if (!wrong++)
@@ -629,8 +631,8 @@ bool SecondWhileDialogOpen() {
   return day.Second();
 }
 
-// The menu's entries as a person works through them: every toggle twice, so that a
-// whole turn leaves the settings as they were, "Update Now", a dismissed menu and the
+// The menu's entries as a person works through them on one item: every toggle twice, so
+// that a whole turn leaves the item's settings as they were, "Update Now", a dismissed menu and the
 // configuration dialog. "About Kestrune" (3) is left out by default: under Wine every
 // About dialog leaves its emblem bitmap behind (Wine's static control does not delete
 // the bitmap it loaded from the template, as Windows does), which would hide any
@@ -672,7 +674,7 @@ bool MenuChoice(Day& day, Item& item, int id) {
 int RunDay(Day& day, const ObjectTally& tally) {
   day.tally = &tally;
   g_day = &day;
-  int menuTurn = 0, menuItem = 0, dialogItem = 0;
+  int menuItem = 0, dialogItem = 0;
   DWORD runSince = GetTickCount();
   printf("Kestrune soak: %d items, %d simulated seconds after %d of warm-up\n", day.instances,
          day.updates, day.warmup);
@@ -695,7 +697,7 @@ int RunDay(Day& day, const ObjectTally& tally) {
     if (!day.Second()) break;
     if (day.second % menuEvery == menuEvery / 2 && g_docklet.rightClick) {
       Item& item = g_items[menuItem++ % g_items.size()];
-      MenuChoice(day, item, g_menuTurn[menuTurn++ % g_menuTurn.size()]);
+      MenuChoice(day, item, g_menuTurn[item.menuTurn++ % g_menuTurn.size()]);
     }
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
@@ -708,20 +710,32 @@ int RunDay(Day& day, const ObjectTally& tally) {
          day.second - day.warmup, g_items.size(),
          static_cast<long long>(day.second - day.warmup) * static_cast<long long>(g_items.size()),
          measured, 1000.0 * measured / std::max(1, day.second - day.warmup), all);
-  printf("uptime fed: %u to %u s; %ld menu choices, %d configuration dialogs (%d OK, %d "
-         "Cancel), warm-up included\n",
-         day.UptimeOf(0), day.UptimeOf(day.second - 1), day.menus, day.dialogs.opened,
-         day.dialogs.ok, day.dialogs.cancel);
-  printf("labels checked against the uptime fed: %ld, wrong: %ld%s%s\n", day.labels.checked,
-         day.labels.wrong, day.labels.wrong ? "; first: " : "", day.labels.firstWrong.c_str());
+  printf("uptime fed: %u to %u s (from %u in the warm-up)\n", day.UptimeOf(day.warmup),
+         day.UptimeOf(day.second - 1), day.UptimeOf(0));
+  printf("%ld menu choices, %d configuration dialogs (%d OK, %d Cancel), warm-up included\n",
+         day.menus, day.dialogs.opened, day.dialogs.ok, day.dialogs.cancel);
+  printf("labels checked against the uptime fed: %ld (%ld uptime texts, the rest title or "
+         "hidden), wrong: %ld%s%s\n",
+         day.labels.checked, day.labels.uptimeTexts, day.labels.wrong,
+         day.labels.wrong ? "; first: " : "", day.labels.firstWrong.c_str());
   printf("dialog outcomes wrong: %d%s%s; dialogs that did not show: %d\n", day.dialogs.wrong,
          day.dialogs.wrong ? "; first: " : "", day.dialogs.firstWrong.c_str(),
          day.dialogs.failedToShow);
-  for (size_t i = 0; i < g_items.size(); ++i) {
+  // After the figures: each item set back through the menu to show the uptime, so that
+  // its last label can be seen to be the last uptime fed.
+  for (Item& item : g_items) {
+    int bits;
+    {
+      InstanceLock hold(item.instance);
+      bits = item.instance->labelData;
+    }
+    if (bits & LabelHidden) MenuChoice(day, item, 10);
+    if ((bits & ~LabelHidden) != LabelUptime) MenuChoice(day, item, 9);
     std::string expected;
-    ExpectedLabel(g_items[i], day.UptimeOf(day.second - 1), &expected);
-    printf("last label of item %zu: \"%s\" (expected \"%s\")\n", i + 1,
-           dockhost::LatestLabel(g_items[i].window).c_str(), expected.c_str());
+    ExpectedLabel(item, day.UptimeOf(day.second - 1), &expected);
+    printf("last label of item %d: \"%s\" (expected \"%s\")\n",
+           static_cast<int>(&item - &g_items[0]) + 1, dockhost::LatestLabel(item.window).c_str(),
+           expected.c_str());
   }
   if (day.fault) printf("FAULT: %s\n", day.faultText.c_str());
   PrintFigures(day.startFigures, day.endFigures);
