@@ -30,6 +30,7 @@ struct State {
   std::set<const MsvcImage*> liveImages;
   std::set<const MsvcImage*> deadImages;
   ImageStats stats;
+  bool recording = true;
 };
 
 State& S() {
@@ -61,6 +62,7 @@ Folders FoldersOf(HWND window) {
 // The host's own Gdiplus::Image objects: same layout as the docklet's, but their
 // destructor also keeps count, so tests see how the docklet deletes them.
 MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned flags) {
+  bool free = false;
   {
     std::lock_guard<std::mutex> g(S().mutex);
     if (S().deadImages.count(self) || !S().liveImages.count(self)) {
@@ -69,7 +71,8 @@ MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned 
     }
     S().liveImages.erase(self);
     if (flags & 1) {
-      S().deadImages.insert(self);
+      free = !S().recording;
+      if (!free) S().deadImages.insert(self);
       S().stats.deletedWithFree++;
     } else {
       S().stats.deletedWithoutFree++;
@@ -77,7 +80,9 @@ MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned 
   }
   if (self->nativeImage) GdipDisposeImage(static_cast<GpImage*>(self->nativeImage));
   self->nativeImage = nullptr;
-  // The memory is kept (not GdipFree'd) so that a second delete is seen, not a crash.
+  // While recording, the memory is kept (not GdipFree'd) so that a second delete is
+  // seen, not a crash.
+  if (free) GdipFree(self);
   return self;
 }
 
@@ -138,6 +143,7 @@ void Reset() {
     S().recording = true;
     overlays.swap(S().overlays);
     S().stats = ImageStats();
+    S().recording = true;
   }
   for (auto& entry : overlays) DeleteMsvcImage(entry.second);
 }
@@ -177,6 +183,11 @@ void SetDefaultFolders(const std::string& root, const std::string& relative) {
 void SetFolders(HWND window, const std::string& root, const std::string& relative) {
   std::lock_guard<std::mutex> g(S().mutex);
   S().folders[window] = Folders{root, relative};
+}
+
+void SetRecording(bool on) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  S().recording = on;
 }
 
 void SetDelay(const std::string& function, DWORD ms) {

@@ -22,8 +22,13 @@ struct Call {
 };
 
 // Forgets the calls, the folders, the delays and the hooks, and deletes every overlay
-// still held (as the real host would when its items go).
+// still held (as the real host would when its items go). Recording is on again after it.
 void Reset();
+
+// For long runs (soak, benchmarks): with recording off no call is kept (hooks and delays
+// still apply) and a host image deleted with flags 1 gives its memory back instead of
+// being kept to catch a second delete, so the host itself does not grow with the run.
+void SetRecording(bool on);
 
 std::vector<Call> Calls();
 std::vector<Call> CallsOf(const std::string& function, HWND window = nullptr);
