@@ -26,7 +26,6 @@ struct State {
   std::map<HWND, MsvcImage*> overlays;
   std::map<HWND, std::string> labels;
   std::map<HWND, std::string> imageFiles;
-  bool recording = true;
   std::set<const MsvcImage*> liveImages;
   std::set<const MsvcImage*> deadImages;
   ImageStats stats;
@@ -140,7 +139,6 @@ void Reset() {
     S().hook = nullptr;
     S().labels.clear();
     S().imageFiles.clear();
-    S().recording = true;
     overlays.swap(S().overlays);
     S().stats = ImageStats();
     S().recording = true;
@@ -209,11 +207,6 @@ MsvcImage* LatestOverlay(HWND window) {
 void WithLatestOverlay(HWND window, const std::function<void(MsvcImage*)>& use) {
   std::lock_guard<std::mutex> faces(S().overlayMutex);
   use(LatestOverlay(window));
-}
-
-void SetRecording(bool on) {
-  std::lock_guard<std::mutex> g(S().mutex);
-  S().recording = on;
 }
 
 std::string LatestImageFile(HWND window) {

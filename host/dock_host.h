@@ -56,9 +56,6 @@ MsvcImage* LatestOverlay(HWND window);
 void WithLatestOverlay(HWND window, const std::function<void(MsvcImage*)>& use);
 // The background path last handed over for a window.
 std::string LatestImageFile(HWND window);
-// Whether calls are kept for Calls()/CallsOf(); on after Reset. A dock that runs for
-// days turns it off, so the record does not grow without end.
-void SetRecording(bool on);
 // The label last set for a window.
 std::string LatestLabel(HWND window);
 
