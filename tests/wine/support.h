@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/perf_answer.h"
 #include "render/gdiplus_flat.h"
 
 struct MsvcImage;
@@ -104,25 +105,6 @@ int CountKernelHandles();
 // Polls `condition` every few milliseconds, letting sent messages through, until it
 // holds (true) or `timeoutMs` has passed (false).
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
-
-// Answers the performance-data query of `module` (its RegQueryValueExW import) while it
-// lives, on every thread: with a block as the registry would give it (ERROR_MORE_DATA
-// and the block's size when the buffer is too small), or with a failure. The rest of a
-// buffer behind the block is filled with 0xEE, so a reader that goes past what the
-// query returned sees garbage. Queries of other keys go to the real registry. One at a
-// time.
-class PerfDataAnswer {
- public:
-  explicit PerfDataAnswer(HMODULE module);
-  ~PerfDataAnswer();
-  PerfDataAnswer(const PerfDataAnswer&) = delete;
-  PerfDataAnswer& operator=(const PerfDataAnswer&) = delete;
-
-  bool active() const;
-  void Serve(const std::vector<uint8_t>& block);
-  void Fail(LONG status);
-  int queries() const;  // performance-data queries answered so far
-};
 
 // One item of the real Kestrune.dll, driven through its exports as a dock drives it:
 // OnCreate at construction, OnDestroy at the end.

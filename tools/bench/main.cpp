@@ -13,6 +13,7 @@
 #include "core/instance.h"
 #include "host/dock_host.h"
 #include "host/iat_patch.h"
+#include "host/perf_answer.h"
 #include "host/perf_block.h"
 #include "host/process_counters.h"
 #include "render/gdiplus_objects.h"
@@ -38,22 +39,6 @@ int64_t Now() {
 // Timestamps of the update in flight; one worker at a time, so plain globals do.
 volatile int64_t g_workerStart, g_labelEnter, g_labelExit, g_overlayEnter, g_overlayExit;
 HANDLE g_updated;
-
-// ---- the performance data, answered with a fixed uptime ----
-typedef LONG(WINAPI* RegQueryFn)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-RegQueryFn g_realQuery;
-std::vector<uint8_t> g_block;
-LONG WINAPI FixedUptimeQuery(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
-                             LPBYTE data, LPDWORD size) {
-  if (key != HKEY_PERFORMANCE_DATA) return g_realQuery(key, name, reserved, type, data, size);
-  if (!data || *size < g_block.size()) {
-    *size = static_cast<DWORD>(g_block.size());
-    return ERROR_MORE_DATA;
-  }
-  memcpy(data, g_block.data(), g_block.size());
-  *size = static_cast<DWORD>(g_block.size());
-  return ERROR_SUCCESS;
-}
 
 // ---- worker start: the thread's routine wrapped to note when it begins ----
 typedef HANDLE(WINAPI* CreateThreadFn)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE,
@@ -187,7 +172,6 @@ int main(int argc, char** argv) {
   QueryPerformanceFrequency(&frequency);
   g_tickToMicro = 1e6 / static_cast<double>(frequency.QuadPart);
   g_updated = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  g_block = dockhost::SystemUptimeBlock(BenchUptime);
 
   GdiplusStartupInput input = {};
   input.GdiplusVersion = 1;
@@ -203,14 +187,14 @@ int main(int argc, char** argv) {
   auto destroy = reinterpret_cast<OnDestroyFn>(reinterpret_cast<void*>(GetProcAddress(dll, "OnDestroy")));
   auto message = reinterpret_cast<OnProcessMessageFn>(
       reinterpret_cast<void*>(GetProcAddress(dll, "OnProcessMessage")));
-  ImportPatch perf(dll, "advapi32.dll", "RegQueryValueExW", reinterpret_cast<void*>(FixedUptimeQuery));
+  PerfDataAnswer perf(dll);
+  perf.Serve(dockhost::SystemUptimeBlock(BenchUptime));
   ImportPatch thread(dll, "kernel32.dll", "CreateThread", reinterpret_cast<void*>(TimedCreateThread));
   ImportPatch lookup(dll, "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(TimedGetProcAddress));
   if (!create || !destroy || !message || !perf.active() || !thread.active() || !lookup.active()) {
     printf("bench: Kestrune.dll lacks an export or an import this bench needs\n");
     return 1;
   }
-  g_realQuery = perf.original<RegQueryFn>();
   g_realCreateThread = thread.original<CreateThreadFn>();
   g_realGetProcAddress = lookup.original<GetProcAddressFn>();
 

@@ -12,7 +12,7 @@
 
 #include "host/dock_host.h"
 #include "host/face_png.h"
-#include "host/iat_patch.h"
+#include "host/perf_answer.h"
 #include "host/perf_block.h"
 #include "render/gdiplus_flat.h"
 #include "render/msvc_image.h"
@@ -96,25 +96,6 @@ uint32_t MachineUptimeSeconds() {
     if (got) return static_cast<uint32_t>(strtoul(text, nullptr, 10));
   }
   return static_cast<uint32_t>(GetTickCount64() / 1000);
-}
-
-typedef LONG(WINAPI* RegQueryValueExWFn)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-RegQueryValueExWFn g_realQuery = nullptr;
-
-LONG WINAPI SystemObjectQuery(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
-                              LPBYTE data, LPDWORD size) {
-  if (key != HKEY_PERFORMANCE_DATA || !name || lstrcmpW(name, L"2") != 0)
-    return g_realQuery(key, name, reserved, type, data, size);
-  std::vector<uint8_t> block = dockhost::SystemUptimeBlock(MachineUptimeSeconds());
-  if (!size) return ERROR_INVALID_PARAMETER;
-  if (!data || *size < block.size()) {
-    *size = static_cast<DWORD>(block.size());
-    return ERROR_MORE_DATA;
-  }
-  memcpy(data, block.data(), block.size());
-  *size = static_cast<DWORD>(block.size());
-  if (type) *type = REG_BINARY;
-  return ERROR_SUCCESS;
 }
 
 // ---- drawing an item: background, face, label ----
@@ -324,9 +305,9 @@ int main(int argc, char** argv) {
     fputs("dock: Kestrune.dll lacks OnCreate, OnDestroy or OnProcessMessage\n", stderr);
     return 1;
   }
-  ImportPatch perf(g_docklet.module, "advapi32.dll", "RegQueryValueExW",
-                   reinterpret_cast<void*>(SystemObjectQuery));
-  g_realQuery = perf.original<RegQueryValueExWFn>();
+  PerfDataAnswer perf(g_docklet.module);
+  uint32_t served = MachineUptimeSeconds();
+  perf.Serve(dockhost::SystemUptimeBlock(served));
 
   dockhost::Reset();
   dockhost::SetRecording(false);  // this dock may run for weeks
@@ -383,6 +364,8 @@ int main(int argc, char** argv) {
       else if (open == "menu" && g_docklet.rightClick) g_docklet.rightClick(first.instance, &cursor, &size);
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    uint32_t uptime = MachineUptimeSeconds();  // the clock moves on
+    if (uptime != served) perf.Serve(dockhost::SystemUptimeBlock(served = uptime));
     bool quit = false;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) quit = true;
