@@ -26,17 +26,6 @@ using namespace testing_support;
 
 namespace {
 
-class CommonControls : public ::testing::Environment {
- public:
-  // The host's part: the dialog's spin control is of the up-down class.
-  void SetUp() override {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
-    InitCommonControlsEx(&controls);
-  }
-};
-const ::testing::Environment* const common_controls =
-    ::testing::AddGlobalTestEnvironment(new CommonControls);
-
 const wchar_t Caption[] = L"Configure Kestrune";
 using Step = DialogScript::Step;
 
@@ -48,22 +37,6 @@ enum {
 
 uint32_t White(int, int) { return 0xFFFFFFFF; }
 uint32_t Red(int, int) { return 0xFFFF0000; }
-
-// The settings as plain values, to compare a record before and after.
-struct Settings {
-  std::wstring title, imagesFolder, fontName;
-  int showTitle, showLeadingZeros, labelData, fontSize;
-  COLORREF fontColor;
-  bool operator==(const Settings& o) const {
-    return title == o.title && imagesFolder == o.imagesFolder && fontName == o.fontName &&
-           showTitle == o.showTitle && showLeadingZeros == o.showLeadingZeros &&
-           labelData == o.labelData && fontSize == o.fontSize && fontColor == o.fontColor;
-  }
-};
-Settings SettingsOf(const DockletInstance* d) {
-  return {d->title,     d->imagesFolder, d->fontName, d->showTitle, d->showLeadingZeros,
-          d->labelData, d->fontSize,     d->fontColor};
-}
 
 class ConfigDialog : public ::testing::Test {
  protected:

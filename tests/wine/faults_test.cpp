@@ -27,17 +27,6 @@ using namespace testing_support;
 
 namespace {
 
-class CommonControls : public ::testing::Environment {
- public:
-  // The host's part: the configuration dialog's spin control is of the up-down class.
-  void SetUp() override {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
-    InitCommonControlsEx(&controls);
-  }
-};
-const ::testing::Environment* const common_controls =
-    ::testing::AddGlobalTestEnvironment(new CommonControls);
-
 const char Relative[] = "Docklets\\Kestrune\\";
 const char NotFoundLabel[] = "49710 days 6 hrs 28 mins 15 secs";
 
@@ -77,22 +66,6 @@ Look LookOfLatestFace(HWND window) {
     look.title = CountOpaque(native, 0, 19, 127, 10) > 0;
   });
   return look;
-}
-
-// The settings of an item as plain values, to compare before and after a fault.
-struct Settings {
-  std::wstring title, imagesFolder, fontName;
-  int showTitle, showLeadingZeros, labelData, fontSize;
-  COLORREF fontColor;
-  bool operator==(const Settings& o) const {
-    return title == o.title && imagesFolder == o.imagesFolder && fontName == o.fontName &&
-           showTitle == o.showTitle && showLeadingZeros == o.showLeadingZeros &&
-           labelData == o.labelData && fontSize == o.fontSize && fontColor == o.fontColor;
-  }
-};
-Settings SettingsOf(const DockletInstance* d) {
-  return {d->title,     d->imagesFolder, d->fontName, d->showTitle, d->showLeadingZeros,
-          d->labelData, d->fontSize,     d->fontColor};
 }
 
 class Faults : public ::testing::Test {

@@ -24,16 +24,6 @@ using namespace testing_support;
 
 namespace {
 
-class CommonControls : public ::testing::Environment {
- public:
-  void SetUp() override {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
-    InitCommonControlsEx(&controls);
-  }
-};
-const ::testing::Environment* const common_controls =
-    ::testing::AddGlobalTestEnvironment(new CommonControls);
-
 const wchar_t Caption[] = L"Configure Kestrune";
 enum { Fonts = 1031, Size = 1034, Choose = 1027, Preview = 1037 };
 const int PixelCount = 100 * 60;

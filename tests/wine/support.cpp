@@ -1,6 +1,9 @@
 #include "tests/wine/support.h"
 
+#include "core/instance.h"
+
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <shellapi.h>
 #include <string.h>
 
@@ -31,6 +34,17 @@ class GdiplusEnvironment : public ::testing::Environment {
 
 const ::testing::Environment* const gdiplus_env =
     ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+// The dock's part: the configuration dialog's spin control is of the up-down class.
+class CommonControls : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
+    InitCommonControlsEx(&controls);
+  }
+};
+const ::testing::Environment* const common_controls =
+    ::testing::AddGlobalTestEnvironment(new CommonControls);
 
 std::wstring Wide(const std::string& s) {
   std::wstring w(s.size() + 1, L'\0');
@@ -176,6 +190,11 @@ int CountOpaque(GpImage* image, int x, int y, int w, int h, uint8_t minAlpha) {
     for (int i = x; i < x + w; ++i)
       if (Alpha(PixelAt(image, i, j)) > minAlpha) ++n;
   return n;
+}
+
+Settings SettingsOf(const DockletInstance* d) {
+  return {d->title,     d->imagesFolder, d->fontName, d->showTitle, d->showLeadingZeros,
+          d->labelData, d->fontSize,     d->fontColor};
 }
 
 std::string ProgramFolder() {

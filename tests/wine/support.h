@@ -52,6 +52,19 @@ inline uint8_t Blue(uint32_t argb) { return argb & 0xFF; }
 // Pixels with alpha above `minAlpha` inside (x, y, w, h).
 int CountOpaque(GpImage* image, int x, int y, int w, int h, uint8_t minAlpha = 0);
 
+// An item's settings as plain values, to compare a record before and after.
+struct Settings {
+  std::wstring title, imagesFolder, fontName;
+  int showTitle, showLeadingZeros, labelData, fontSize;
+  COLORREF fontColor;
+  bool operator==(const Settings& o) const {
+    return title == o.title && imagesFolder == o.imagesFolder && fontName == o.fontName &&
+           showTitle == o.showTitle && showLeadingZeros == o.showLeadingZeros &&
+           labelData == o.labelData && fontSize == o.fontSize && fontColor == o.fontColor;
+  }
+};
+Settings SettingsOf(const DockletInstance* d);
+
 // The folder of the running test program, with a trailing backslash.
 std::string ProgramFolder();
 
