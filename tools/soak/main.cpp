@@ -31,6 +31,7 @@
 #include "core/instance.h"
 #include "host/dock_host.h"
 #include "host/iat_patch.h"
+#include "host/perf_answer.h"
 #include "host/perf_block.h"
 #include "host/process_counters.h"
 #include "render/gdiplus_flat.h"
@@ -99,23 +100,7 @@ Fn Export(const char* name) {
 
 // ---- the performance data: the simulated clock's uptime ----
 
-typedef LONG(WINAPI* RegQueryFn)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-RegQueryFn g_realQuery;
-std::vector<uint8_t> g_block;  // replaced only while no worker runs
-
-LONG WINAPI SimulatedUptimeQuery(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
-                                 LPBYTE data, LPDWORD size) {
-  if (key != HKEY_PERFORMANCE_DATA) return g_realQuery(key, name, reserved, type, data, size);
-  if (!size) return ERROR_INVALID_PARAMETER;
-  if (!data || *size < g_block.size()) {
-    *size = static_cast<DWORD>(g_block.size());
-    return ERROR_MORE_DATA;
-  }
-  memcpy(data, g_block.data(), g_block.size());
-  *size = static_cast<DWORD>(g_block.size());
-  if (type) *type = REG_BINARY;
-  return ERROR_SUCCESS;
-}
+PerfDataAnswer* g_uptime = nullptr;  // set once the docklet is loaded
 
 // ---- the menu and the colour chooser, answered as a person would ----
 
@@ -597,7 +582,7 @@ struct Day {
       measuredSince = GetTickCount();
     }
     const uint32_t uptime = UptimeOf(second);
-    g_block = dockhost::SystemUptimeBlock(uptime);
+    g_uptime->Serve(dockhost::SystemUptimeBlock(uptime));  // no worker runs between updates
     std::vector<LONG> before = FacesNow();
     for (Item& item : g_items)
       g_docklet.message(item.instance, item.window, WM_TIMER, UpdateTimerId, 0);
@@ -836,7 +821,6 @@ int main(int argc, char** argv) {
   ULONG_PTR token = 0;
   GdiplusStartup(&token, &input, nullptr);
   g_faceArrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  g_block = dockhost::SystemUptimeBlock(day.UptimeOf(0));
 
   g_docklet.module = LoadLibraryA((folder + "\\Kestrune.dll").c_str());
   if (!g_docklet.module) {
@@ -848,8 +832,9 @@ int main(int argc, char** argv) {
   g_docklet.message = Export<OnProcessMessageFn>("OnProcessMessage");
   g_docklet.rightClick = Export<ClickFn>("OnRightButtonClick");
   g_docklet.configure = Export<DialogFn>("OnConfigure");
-  ImportPatch perf(g_docklet.module, "advapi32.dll", "RegQueryValueExW",
-                   reinterpret_cast<void*>(SimulatedUptimeQuery));
+  PerfDataAnswer perf(g_docklet.module);
+  g_uptime = &perf;
+  perf.Serve(dockhost::SystemUptimeBlock(day.UptimeOf(0)));
   ImportPatch menu(g_docklet.module, "user32.dll", "TrackPopupMenu",
                    reinterpret_cast<void*>(AnswerMenu));
   ImportPatch color(g_docklet.module, "comdlg32.dll", "ChooseColorW",
@@ -863,7 +848,6 @@ int main(int argc, char** argv) {
     printf("soak: Kestrune.dll lacks an export or an import this run needs\n");
     return 1;
   }
-  g_realQuery = perf.original<RegQueryFn>();
   g_realCreateThread = threads.original<CreateThreadFn>();  // no thread is started before this
   ObjectTally tally(g_docklet.module);
   printf("counted through the docklet's imports; not imported: %s\n", tally.Missing().c_str());
