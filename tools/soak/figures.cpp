@@ -1,0 +1,124 @@
+#include "tools/soak/figures.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace {
+
+const size_t AllowedPrivateGrowth = 1 << 20;
+
+// Which handles are live, to name what grew: the counts alone do not say whose it is.
+HandleSets LiveHandles() {
+  HandleSets sets;
+  for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+    DWORD flags;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) sets.kernel.push_back(value);
+  }
+  // Under Wine a GDI handle's low word is its slot (see host/process_counters.cpp).
+  for (ULONG_PTR index = 0x10; index < 0x10000; ++index)
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(index))) sets.gdi.push_back(index);
+  return sets;
+}
+
+typedef LONG(WINAPI* NtQueryObjectFn)(HANDLE, int, void*, ULONG, ULONG*);
+
+std::string KernelTypeOf(ULONG_PTR value) {
+  static auto query = reinterpret_cast<NtQueryObjectFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  // OBJECT_TYPE_INFORMATION starts with the type's name as a UNICODE_STRING.
+  struct { USHORT length, maximum; wchar_t* buffer; BYTE rest[512]; } info = {};
+  if (!query || query(reinterpret_cast<HANDLE>(value), 2 /* ObjectTypeInformation */, &info,
+                      sizeof info, nullptr) != 0 || !info.buffer)
+    return "?";
+  std::string name;
+  for (USHORT i = 0; i < info.length / 2; ++i) name += static_cast<char>(info.buffer[i]);
+  return name;
+}
+
+// A GDI object's kind, with a bitmap's size, which tells whose picture it is.
+std::string GdiKindOf(ULONG_PTR index) {
+  HGDIOBJ object = reinterpret_cast<HGDIOBJ>(index);
+  switch (GetObjectType(object)) {
+    case OBJ_PEN: return "pen";
+    case OBJ_BRUSH: return "brush";
+    case OBJ_DC: return "DC";
+    case OBJ_PAL: return "palette";
+    case OBJ_FONT: return "font";
+    case OBJ_REGION: return "region";
+    case OBJ_MEMDC: return "memory DC";
+    case OBJ_EXTPEN: return "extended pen";
+    case OBJ_BITMAP: {
+      BITMAP info = {};
+      if (!GetObjectW(object, sizeof info, &info)) return "bitmap";
+      return "bitmap " + std::to_string(info.bmWidth) + "x" + std::to_string(info.bmHeight) +
+             "x" + std::to_string(info.bmBitsPixel);
+    }
+    default: return "other";
+  }
+}
+
+// What is live at the end in slots that were free at the start, by kind. A slot reused
+// for another object of the same kind does not show; churn of short-lived objects
+// (regions) shows without being growth, so only the counts above say what grew.
+void PrintNewHandles(const HandleSets& start, const HandleSets& end) {
+  auto added = [](const std::vector<ULONG_PTR>& a, const std::vector<ULONG_PTR>& b) {
+    std::vector<ULONG_PTR> out;
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(out));
+    return out;
+  };
+  auto print = [](const char* what, const std::vector<ULONG_PTR>& handles,
+                  std::string (*kindOf)(ULONG_PTR)) {
+    if (handles.empty()) return;
+    std::map<std::string, int> kinds;
+    for (ULONG_PTR h : handles) kinds[kindOf(h)]++;
+    printf("%s live at the end in slots free at the start:", what);
+    const char* separator = " ";
+    for (const auto& kind : kinds) {
+      printf("%s%d %s", separator, kind.second, kind.first.c_str());
+      separator = ", ";
+    }
+    printf("\n");
+  };
+  print("kernel handles", added(start.kernel, end.kernel), KernelTypeOf);
+  print("GDI objects", added(start.gdi, end.gdi), GdiKindOf);
+}
+
+}  // namespace
+
+Figures ReadFigures(const ObjectTally& tally) {
+  return {ReadProcessCounters(), tally.Read(), LiveHandles()};
+}
+
+void PrintFigures(const Figures& start, const Figures& end) {
+  printf("process                         start          end       growth\n");
+  auto row = [](const char* name, long long a, long long b) {
+    printf("  %-24s %12lld %12lld %+12lld\n", name, a, b, b - a);
+  };
+  row("private bytes", start.process.privateBytes, end.process.privateBytes);
+  row("kernel handles", start.process.kernelHandles, end.process.kernelHandles);
+  row("GDI objects", start.process.gdiObjects, end.process.gdiObjects);
+  row("GDI+ objects (docklet)", start.tally.gdiplusLive, end.tally.gdiplusLive);
+  row("image objects (docklet)", start.tally.wrappersLive, end.tally.wrappersLive);
+  row("popup menus (docklet)", start.tally.menusLive, end.tally.menusLive);
+  PrintNewHandles(start.handles, end.handles);
+}
+
+bool Verdict(const Figures& start, const Figures& end) {
+  long long privateGrowth = static_cast<long long>(end.process.privateBytes) -
+                            static_cast<long long>(start.process.privateBytes);
+  bool ok = end.process.kernelHandles <= start.process.kernelHandles &&
+            end.process.gdiObjects <= start.process.gdiObjects &&
+            end.tally.gdiplusLive <= start.tally.gdiplusLive &&
+            end.tally.wrappersLive <= start.tally.wrappersLive &&
+            end.tally.menusLive <= start.tally.menusLive &&
+            privateGrowth <= static_cast<long long>(AllowedPrivateGrowth);
+  printf("target: no growth in handles, GDI or GDI+ objects or menus; private bytes within "
+         "%zu of the start: %s\n",
+         AllowedPrivateGrowth, ok ? "met" : "NOT MET");
+  return ok;
+}
+
