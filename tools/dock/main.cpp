@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/dock_host.h"
+#include "host/docklet_exports.h"
 #include "host/face_png.h"
 #include "host/perf_answer.h"
 #include "host/perf_block.h"
@@ -37,23 +38,8 @@ const char Help[] =
     "performance-data query itself with a System object holding the machine's real\n"
     "uptime (from /proc/uptime, or the tick count when that cannot be read).\n";
 
-typedef void* Instance;
-typedef Instance(WINAPI* OnCreateFn)(HWND, HINSTANCE, char*, char*);
-typedef void(WINAPI* OnDestroyFn)(Instance, HWND);
-typedef void(WINAPI* OnSaveFn)(Instance, char*, char*, BOOL);
-typedef void(WINAPI* OnProcessMessageFn)(Instance, HWND, UINT, WPARAM, LPARAM);
-typedef BOOL(WINAPI* ClickFn)(Instance, POINT*, SIZE*);
-typedef int(WINAPI* DialogFn)(Instance);
+using dockhost::Instance;
 
-struct Docklet {
-  HMODULE module = nullptr;
-  OnCreateFn create = nullptr;
-  OnDestroyFn destroy = nullptr;
-  OnSaveFn save = nullptr;
-  OnProcessMessageFn message = nullptr;
-  ClickFn leftClick = nullptr, doubleClick = nullptr, rightClick = nullptr;
-  DialogFn configure = nullptr, about = nullptr;
-};
 
 struct Item {
   HWND window = nullptr;
@@ -67,15 +53,10 @@ struct Item {
 const int FaceSize = 128, ItemWidth = 184, LabelHeight = 24, FaceLeft = (ItemWidth - FaceSize) / 2;
 const UINT FaceChanged = WM_APP + 1, LabelChanged = WM_APP + 2;
 
-Docklet g_docklet;
+dockhost::DockletExports g_docklet;
 std::vector<Item> g_items;
 std::string g_root, g_relative, g_ini;
 bool g_printLabels = false;
-
-template <typename Fn>
-Fn Export(const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(g_docklet.module, name)));
-}
 
 Item* ItemOf(HWND window) {
   for (Item& item : g_items)
@@ -287,21 +268,12 @@ int main(int argc, char** argv) {
   GdiplusStartup(&token, &input, nullptr);
 
   std::string dll = folder + "\\Kestrune.dll";
-  g_docklet.module = LoadLibraryA(dll.c_str());
-  if (!g_docklet.module) {
+  HMODULE module = LoadLibraryA(dll.c_str());
+  if (!module) {
     fprintf(stderr, "dock: cannot load %s (error %lu)\n", dll.c_str(), GetLastError());
     return 1;
   }
-  g_docklet.create = Export<OnCreateFn>("OnCreate");
-  g_docklet.destroy = Export<OnDestroyFn>("OnDestroy");
-  g_docklet.save = Export<OnSaveFn>("OnSave");
-  g_docklet.message = Export<OnProcessMessageFn>("OnProcessMessage");
-  g_docklet.leftClick = Export<ClickFn>("OnLeftButtonClick");
-  g_docklet.doubleClick = Export<ClickFn>("OnDoubleClick");
-  g_docklet.rightClick = Export<ClickFn>("OnRightButtonClick");
-  g_docklet.configure = Export<DialogFn>("OnConfigure");
-  g_docklet.about = Export<DialogFn>("OnAbout");
-  if (!g_docklet.create || !g_docklet.destroy || !g_docklet.message) {
+  if (!dockhost::LoadDockletExports(module, &g_docklet)) {
     fputs("dock: Kestrune.dll lacks OnCreate, OnDestroy or OnProcessMessage\n", stderr);
     return 1;
   }

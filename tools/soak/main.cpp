@@ -28,6 +28,7 @@
 
 #include "core/instance.h"
 #include "host/dock_host.h"
+#include "host/docklet_exports.h"
 #include "host/iat_patch.h"
 #include "host/perf_answer.h"
 #include "host/perf_block.h"
@@ -55,12 +56,7 @@ const char Help[] =
     "The docklet folder holds Kestrune.dll and its image sets; with two or more sets the\n"
     "dialogs switch between them.\n";
 
-typedef void* Instance;
-typedef Instance(WINAPI* OnCreateFn)(HWND, HINSTANCE, char*, char*);
-typedef void(WINAPI* OnDestroyFn)(Instance, HWND);
-typedef void(WINAPI* OnProcessMessageFn)(Instance, HWND, UINT, WPARAM, LPARAM);
-typedef BOOL(WINAPI* ClickFn)(Instance, POINT*, SIZE*);
-typedef int(WINAPI* DialogFn)(Instance);
+using dockhost::Instance;
 
 const UINT_PTR UpdateTimerId = 123220;
 const wchar_t ConfigureCaption[] = L"Configure Kestrune";
@@ -70,14 +66,6 @@ enum {
   ImageSetList = 1008, FontList = 1031, FontSizeField = 1034, ChooseColorButton = 1027,
 };
 
-struct Docklet {
-  HMODULE module = nullptr;
-  OnCreateFn create = nullptr;
-  OnDestroyFn destroy = nullptr;
-  OnProcessMessageFn message = nullptr;
-  ClickFn rightClick = nullptr;
-  DialogFn configure = nullptr;
-};
 
 struct Item {
   HWND window = nullptr;
@@ -86,15 +74,10 @@ struct Item {
   size_t menuTurn = 0;                  // menu choices made on this item
 };
 
-Docklet g_docklet;
+dockhost::DockletExports g_docklet;
 std::vector<Item> g_items;
 HANDLE g_faceArrived;
 volatile LONG g_progress;  // anything done: the watchdog's sign of life
-
-template <typename Fn>
-Fn Export(const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(g_docklet.module, name)));
-}
 
 // ---- the performance data: the simulated clock's uptime ----
 
@@ -699,16 +682,12 @@ int main(int argc, char** argv) {
   GdiplusStartup(&token, &input, nullptr);
   g_faceArrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
-  g_docklet.module = LoadLibraryA((folder + "\\Kestrune.dll").c_str());
-  if (!g_docklet.module) {
+  HMODULE module = LoadLibraryA((folder + "\\Kestrune.dll").c_str());
+  if (!module) {
     printf("soak: cannot load %s\\Kestrune.dll\n", folder.c_str());
     return 1;
   }
-  g_docklet.create = Export<OnCreateFn>("OnCreate");
-  g_docklet.destroy = Export<OnDestroyFn>("OnDestroy");
-  g_docklet.message = Export<OnProcessMessageFn>("OnProcessMessage");
-  g_docklet.rightClick = Export<ClickFn>("OnRightButtonClick");
-  g_docklet.configure = Export<DialogFn>("OnConfigure");
+  dockhost::LoadDockletExports(module, &g_docklet);
   PerfDataAnswer perf(g_docklet.module);
   g_uptime = &perf;
   perf.Serve(dockhost::SystemUptimeBlock(day.UptimeOf(0)));
