@@ -16,7 +16,7 @@ import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from drawing import (FACE, SUPER, arc, face_places, layer, line, ring, rounded_mask, stroke_polyline,
+from drawing import (write_set, FACE, SUPER, arc, face_places, layer, line, ring, rounded_mask, stroke_polyline,
                      vertical_gradient, white_picture)
 
 # ---- digits ----
@@ -196,13 +196,7 @@ def draw_gloss():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "glass")
-    os.makedirs(out, exist_ok=True)
-    for digit in range(10):
-        draw_digit(digit).save(os.path.join(out, f"{digit}.png"), optimize=True)
-    draw_background().save(os.path.join(out, "background.png"), optimize=True)
-    draw_gloss().save(os.path.join(out, "gloss.png"), optimize=True)
+    write_set("glass", draw_digit, draw_background, draw_gloss)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ so edges come out anti-aliased without any font or outside picture.
 import math
 import os
 import re
+import sys
 
 from PIL import Image, ImageChops, ImageDraw
 
@@ -121,3 +122,15 @@ def label(image, text, centre_x, top, colour):
                 if bit == "1":
                     image.putpixel((x + col, top + row), colour)
         x += w + 1
+
+
+def write_set(default_name, draw_digit, draw_background, draw_gloss):
+    """Writes a set's twelve pictures to the folder named on the command line, or to
+    imagesets/<default_name> beside these scripts."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, default_name)
+    os.makedirs(out, exist_ok=True)
+    for digit in range(10):
+        draw_digit(digit).save(os.path.join(out, f"{digit}.png"), optimize=True)
+    draw_background().save(os.path.join(out, "background.png"), optimize=True)
+    draw_gloss().save(os.path.join(out, "gloss.png"), optimize=True)
