@@ -10,9 +10,7 @@ A new item draws its digits black, so the display behind them is light; the unli
 segments of every place show faintly on it, as on a real display, so the places that
 leading zeros leave empty still read as part of the clock.
 """
-import os
 import random
-import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 

@@ -9,8 +9,6 @@ the final size and scaled down, so edges come out anti-aliased.
 The face shows each digit at half the picture's size, at places 16 and 15 pixels apart
 in two rows 40 pixels apart: a 28 x 44 digit becomes 14 x 22 there.
 """
-import os
-import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
