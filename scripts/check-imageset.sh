@@ -13,12 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 logs=$root/build/logs
 mkdir -p "$logs"
 
-if [ ! -f "$root/build/windows/build.ninja" ]; then
-  (cd "$root" && cmake --preset windows) >"$logs/imagecheck-configure.log" 2>&1 ||
-    { echo "check-imageset: configure failed (log: $logs/imagecheck-configure.log)" >&2; exit 3; }
-fi
-(cd "$root" && cmake --build --preset windows --target imagecheck) >"$logs/imagecheck-build.log" 2>&1 ||
-  { echo "check-imageset: build failed (log: $logs/imagecheck-build.log)" >&2; exit 3; }
+source "$root/scripts/wine-env.sh"
+build_targets check-imageset imagecheck || exit 3
 
 winpath() { winepath -w "$(realpath -m "$1")" 2>/dev/null; }
 
@@ -45,7 +41,6 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-source "$root/scripts/wine-env.sh"
 wine_start
 trap wine_stop EXIT
 status=0

@@ -10,14 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 logs=$root/build/logs
 mkdir -p "$logs"
 
-if [ ! -f "$root/build/windows/build.ninja" ]; then
-  (cd "$root" && cmake --preset windows) >"$logs/face-configure.log" 2>&1 ||
-    { echo "render-face: configure failed (log: $logs/face-configure.log)" >&2; exit 1; }
-fi
-(cd "$root" && cmake --build --preset windows --target face) >"$logs/face-build.log" 2>&1 ||
-  { echo "render-face: build failed (log: $logs/face-build.log)" >&2; exit 1; }
-
 source "$root/scripts/wine-env.sh"
+build_targets render-face face || exit 1
+
 wine_start
 trap wine_stop EXIT
 

@@ -12,12 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 logs=$root/build/logs
 mkdir -p "$logs"
 
-if [ ! -f "$root/build/windows/build.ninja" ]; then
-  (cd "$root" && cmake --preset windows) >"$logs/soak-configure.log" 2>&1 ||
-    { echo "soak: configure failed (log: $logs/soak-configure.log)" >&2; exit 1; }
-fi
-(cd "$root" && cmake --build --preset windows --target soak Kestrune) >"$logs/soak-build.log" 2>&1 ||
-  { echo "soak: build failed (log: $logs/soak-build.log)" >&2; exit 1; }
+source "$root/scripts/wine-env.sh"
+build_targets soak soak Kestrune || exit 1
 
 # A docklet folder of its own: the DLL and the shipped image sets. With only one set
 # shipped, a copy of it stands in for a second, so that the dialogs' OK switches sets
@@ -40,7 +36,6 @@ if [ $sets -eq 1 ]; then
   cp -r "$folder/$name" "$folder/$name-copy"
 fi
 
-source "$root/scripts/wine-env.sh"
 export KESTRUNE_FORCE_XVFB=${KESTRUNE_FORCE_XVFB:-1}
 wine_start
 trap wine_stop EXIT

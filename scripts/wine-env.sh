@@ -50,3 +50,17 @@ wine_stop() {
   if [ -n "$KESTRUNE_XVFB_PID" ]; then kill "$KESTRUNE_XVFB_PID" 2>/dev/null || true; fi
   KESTRUNE_XVFB_PID=
 }
+
+# build_targets <name> <target...>: configures the windows preset when it has not been,
+# then builds the targets, output in build/logs/<name>-*.log; says why and fails otherwise.
+build_targets() {
+  local name=$1 logs=$KESTRUNE_ROOT/build/logs
+  shift
+  mkdir -p "$logs"
+  if [ ! -f "$KESTRUNE_ROOT/build/windows/build.ninja" ]; then
+    (cd "$KESTRUNE_ROOT" && cmake --preset windows) >"$logs/$name-configure.log" 2>&1 ||
+      { echo "$name: configure failed (log: $logs/$name-configure.log)" >&2; return 1; }
+  fi
+  (cd "$KESTRUNE_ROOT" && cmake --build --preset windows --target "$@") >"$logs/$name-build.log" 2>&1 ||
+    { echo "$name: build failed (log: $logs/$name-build.log)" >&2; return 1; }
+}
