@@ -7,6 +7,8 @@
 #include "core/host_services.h"
 #include "core/settings.h"
 #include "render/image_set.h"
+#include "ui/open_ui.h"
+#include "update/item_life.h"
 #include "update/worker.h"
 
 namespace {
@@ -55,10 +57,16 @@ void WINAPI OnDestroy(DockletInstance* instance, HWND /*docklet: the record's ow
   // The timer would otherwise keep ticking for a record that no longer exists, and a
   // dock that forwards one more tick would hand us freed memory.
   KillTimer(instance->dockletWindow, UpdateTimerId);
+  // Marks the item as going away before anything else, so that neither a worker nor a
+  // menu or dialog of the item open further up this thread's stack stores or asks more.
+  InterlockedExchange(&instance->destroying, 1);
+  EndOpenUi(instance);
+  // Bounded: a worker stuck in a host call that the dock never answers keeps the record
+  // and ends the item itself once the call returns.
   StopUpdateWorker(instance);
-  ReleaseImageSet(instance);
-  StopGdiplus(&instance->gdiplusToken);
-  FreeInstanceRecord(instance);
+  // The host's hold; whoever lets go last (this thread, a worker or an open dialog)
+  // releases the pictures and GDI+ and frees the record.
+  ReleaseItem(instance);
 }
 
 BOOL WINAPI OnExportFiles(DockletInstance* instance, char* output, int iteration) {

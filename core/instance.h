@@ -33,15 +33,20 @@ struct DockletInstance {
   COLORREF fontColor;
   HANDLE workerThread;
 
-  // Below the host-visible fields: what keeps workers and the host's thread apart
-  // (update/worker.h states the rule).
-  CRITICAL_SECTION lock;
-  int updatePending;   // a start was asked for while a worker ran
-  int destroying;      // OnDestroy has begun: workers make no further host call
-  ULONG_PTR gdiplusToken;  // this instance's own GDI+ startup, 0 when it failed
+  // Below the host-visible fields: what keeps workers, the item's menu and dialogs and
+  // the host's thread apart (update/worker.cpp states the rule).
+  CRITICAL_SECTION lock;        // the settings and pictures
+  CRITICAL_SECTION workerLock;  // workerThread, updatePending, holders; never held long
+  int updatePending;            // a start was asked for while a worker ran
+  volatile LONG destroying;     // OnDestroy has begun: nothing more is stored or asked of the host
+  int holders;     // the host until OnDestroy, the running worker, each open menu or dialog
+  int openDialogs;              // this item's dialogs open on the host's thread
+  int menuOpen;                 // this item's menu is being tracked
+  ULONG_PTR gdiplusToken;       // this instance's own GDI+ startup, 0 when it failed
 };
 
-// A zero-filled record with its lock ready; null when no memory can be had.
+// A zero-filled record with its locks ready and the host as its one holder; null when no
+// memory can be had.
 DockletInstance* NewInstanceRecord();
 void FreeInstanceRecord(DockletInstance* instance);
 
@@ -58,3 +63,22 @@ class InstanceLock {
  private:
   CRITICAL_SECTION* lock_;
 };
+
+// Holds an instance's worker bookkeeping for a scope. Nothing slow happens under it, so
+// the host's thread can always take it at once, even while a face is being drawn.
+class WorkerLock {
+ public:
+  explicit WorkerLock(DockletInstance* instance) : lock_(&instance->workerLock) {
+    EnterCriticalSection(lock_);
+  }
+  ~WorkerLock() { LeaveCriticalSection(lock_); }
+  WorkerLock(const WorkerLock&) = delete;
+  WorkerLock& operator=(const WorkerLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* lock_;
+};
+
+inline bool IsDestroying(DockletInstance* instance) {
+  return InterlockedCompareExchange(&instance->destroying, 0, 0) != 0;
+}

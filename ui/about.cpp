@@ -1,8 +1,11 @@
 #include "ui/about.h"
 
+#include "ui/open_ui.h"
+
 extern "C" int WINAPI OnAbout(DockletInstance* instance) {
   // The same answer the platform gives for a dialog it cannot show.
   if (!instance) return -1;
+  OpenDialog open(instance);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
                                           MAKEINTRESOURCEW(AboutDialogId),
                                           instance->dockletWindow, AboutDocklet, 0));

@@ -5,6 +5,7 @@
 #include "ui/dialog_controls.h"
 #include "ui/dialog_state.h"
 #include "ui/font_preview.h"
+#include "ui/open_ui.h"
 
 namespace {
 
@@ -94,6 +95,12 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
 
 INT_PTR Accept(HWND dialog, DockletInstance* instance) {
   if (!instance) return FALSE;
+  // The dock destroyed the item while its dialog was open: there is nothing left to store
+  // the choices in, and the dialog is on its way out already.
+  if (IsDestroying(instance)) {
+    EndDialog(dialog, 0);
+    return TRUE;
+  }
 
   // Everything is read from the controls first, so the lock is held only for the stores.
   wchar16 title[TitleCapacity];
@@ -160,6 +167,7 @@ INT_PTR Command(HWND dialog, DockletInstance* instance, WPARAM wParam) {
 
 extern "C" int WINAPI OnConfigure(DockletInstance* instance) {
   if (!instance) return -1;
+  OpenDialog open(instance);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
                                           MAKEINTRESOURCEW(ConfigDialogTemplate),
                                           instance->dockletWindow, ConfigureDocklet,

@@ -4,6 +4,7 @@
 #include "ui/about.h"
 #include "ui/config_dialog.h"
 #include "ui/menu_model.h"
+#include "ui/open_ui.h"
 #include "update/worker.h"
 
 static_assert(MenuFlagString == MF_STRING && MenuFlagChecked == MF_CHECKED &&
@@ -32,18 +33,25 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
   HostLockMouseEffect(instance->dockletWindow, TRUE);
+  instance->menuOpen = 1;  // so that OnDestroy inside the menu's loop can end it
   int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0,
                                                instance->dockletWindow, nullptr));
-  HostLockMouseEffect(instance->dockletWindow, FALSE);
+  instance->menuOpen = 0;
+  // The item went away while the menu was open: its window is the dock's to tidy up,
+  // and no choice applies.
+  const bool gone = IsDestroying(instance);
+  if (!gone) HostLockMouseEffect(instance->dockletWindow, FALSE);
   DestroyMenu(menu);
-  return chosen;
+  return gone ? 0 : chosen;
 }
 
 }  // namespace
 
 extern "C" BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT*, SIZE*) {
   if (!instance) return TRUE;
+  ItemHold keep(instance);  // the record outlives an OnDestroy inside the menu or a dialog
   int chosen = TrackMenu(instance, CurrentSettings(instance));
+  if (IsDestroying(instance)) return TRUE;
   MenuOutcome outcome;
   {
     // Workers read these while they snapshot the settings; the choice applies to the

@@ -81,7 +81,7 @@ void PreviewSizeChanged(HWND dialog) {
 }
 
 void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
-  if (!instance) return;
+  if (!instance || IsDestroying(instance)) return;
   // Custom colours last only as long as the chooser: every opening starts all black.
   COLORREF custom[16] = {};
   CHOOSECOLORW chooser = {};
@@ -90,7 +90,8 @@ void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
   chooser.rgbResult = previewColor;
   chooser.lpCustColors = custom;
   chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
-  if (!ChooseColorW(&chooser)) return;
+  // Ended by OnDestroy, the chooser's answer belongs to no item any more.
+  if (!ChooseColorW(&chooser) || IsDestroying(instance)) return;
   previewColor = chooser.rgbResult;
   RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
 }

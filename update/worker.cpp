@@ -1,121 +1,190 @@
 #include "update/worker.h"
 
+#include <string.h>
+
 #include "core/host_services.h"
 #include "render/face.h"
 #include "render/msvc_image.h"
+#include "update/item_life.h"
 
-// How workers and the host's thread stay apart.
+// How workers, the item's menus and dialogs and the host's thread stay apart.
 //
-// - `lock` guards the texts and pictures, `workerThread`, `updatePending` and
-//   `destroying`. The host's thread takes it to change settings or pictures; a worker
-//   takes it to copy the label text and while it renders, so it never sees a half-written
-//   text or a picture being released.
-// - No one holds it while calling the host: a dock may answer DockletSetLabel and
-//   DockletSetImageOverlay with a message sent to its own thread, which may at that moment
-//   be waiting for the lock.
+// - Two locks per item. `lock` guards the settings and pictures: the host's thread takes
+//   it to change them (menu, dialog OK, loading a set), a worker to take its snapshot and
+//   for the whole of a drawing. `workerLock` guards the bookkeeping (`workerThread`,
+//   `updatePending`, `holders`) and is only ever held for a few instructions, so a tick
+//   and OnDestroy's first steps never wait for a drawing.
+// - A worker never holds either lock across a host call: a dock may answer
+//   DockletSetLabel and DockletSetImageOverlay with a message sent to its own thread,
+//   which may at that moment be waiting for a lock. The host's thread does call the host
+//   under `lock` (loading a set's pictures); that is safe because no worker waits on the
+//   host while holding it.
 // - One worker per instance. A start while one runs queues a single further update
 //   (`updatePending`): the menu's changes still show at once, and a slow host cannot pile
 //   up threads; a second queued start adds nothing, since every update reads afresh.
-// - The worker closes its own handle at its end unless OnDestroy has taken the handle
-//   over; then OnDestroy waits on it, pumping sent messages, and closes it.
-// - Once `destroying` is set a worker makes no further host call and ends.
+// - A running worker is one of the record's holders (update/item_life.h). OnDestroy sets
+//   `destroying`, takes the handle over and waits for the thread, letting sent messages
+//   through, for at most DestroyWaitMs; a worker that has not ended by then keeps the
+//   record and ends the item itself when it finishes.
+// - Once `destroying` is set a worker makes no further host call: it looks before the
+//   performance-data query, at every growth step of it and before each host call.
+// - Every worker holds a reference to this module from before its thread starts until
+//   its last instruction (FreeLibraryAndExitThread), so a dock that unloads the DLL right
+//   after OnDestroy never pulls the code out from under a worker.
 // - `uptime` is written only by the one running worker, outside the lock.
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
 enum { LabelBufferSize = 500 };
 
-bool Destroying(DockletInstance* instance) {
+HMODULE ThisModule() { return reinterpret_cast<HMODULE>(&__ImageBase); }
+
+// What one update reads of the settings, taken at once so that a change on the host's
+// thread shows whole in the next update and never half in this one.
+struct UpdateSnapshot {
+  int leadingZeros;
+  int labelBits;
+  char title[LabelBufferSize];
+};
+
+UpdateSnapshot TakeSnapshot(DockletInstance* instance) {
+  UpdateSnapshot snapshot;
   InstanceLock lock(instance);
-  return instance->destroying != 0;
+  snapshot.leadingZeros = instance->showLeadingZeros;
+  snapshot.labelBits = instance->labelData;
+  WideToLatin1(instance->title, snapshot.title, LabelBufferSize);  // empty when not 8-bit
+  return snapshot;
 }
 
-// False when the instance is going away.
-bool RunOneUpdate(DockletInstance* instance) {
-  ComputeUptimeBreakdown(&instance->uptime, instance->showLeadingZeros);
+// The label the bits ask for; false when they leave the label alone.
+bool LabelFor(const UpdateSnapshot& snapshot, const UptimeBreakdown& uptime,
+              char (&label)[LabelBufferSize]) {
+  const int bits = snapshot.labelBits;
+  if (bits & LabelHidden) {
+    label[0] = 0;
+  } else if (bits & LabelTitle) {
+    memcpy(label, snapshot.title, LabelBufferSize);
+  } else if (bits & LabelUptime) {
+    WideToLatin1(uptime.text, label, LabelBufferSize);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void RunOneUpdate(DockletInstance* instance) {
+  const UpdateSnapshot snapshot = TakeSnapshot(instance);
+  if (!ComputeUptimeBreakdown(&instance->uptime, snapshot.leadingZeros,
+                              &instance->destroying))
+    return;
 
   char label[LabelBufferSize];
-  bool setLabel = true;
-  {
-    InstanceLock lock(instance);
-    if (instance->destroying) return false;
-    const int bits = instance->labelData;
-    if (bits & LabelHidden)
-      label[0] = 0;
-    else if (bits & LabelTitle)
-      WideToLatin1(instance->title, label, LabelBufferSize);
-    else if (bits & LabelUptime)
-      WideToLatin1(instance->uptime.text, label, LabelBufferSize);
-    else
-      setLabel = false;
+  if (LabelFor(snapshot, instance->uptime, label)) {
+    if (IsDestroying(instance)) return;
+    HostSetLabel(instance->dockletWindow, label);
   }
-  if (setLabel) HostSetLabel(instance->dockletWindow, label);
 
+  if (IsDestroying(instance)) return;
   MsvcImage* face;
   {
     InstanceLock lock(instance);
-    if (instance->destroying) return false;
     face = RenderFace(instance);
   }
-  if (Destroying(instance)) {
+  if (IsDestroying(instance)) {
     DeleteMsvcImage(face);
-    return false;
+    return;
   }
   // A host without the function never takes the face, so it is ours to delete.
   if (!HostSetImageOverlay(instance->dockletWindow, face, TRUE)) DeleteMsvcImage(face);
-  return true;
+}
+
+// The worker's whole life but its very end. Once it has let go of the record it touches
+// nothing of it again, unless it was the last holder and ends the item itself.
+void RunUpdates(DockletInstance* instance) {
+  for (;;) {
+    RunOneUpdate(instance);
+    bool last;
+    {
+      WorkerLock lock(instance);
+      if (instance->updatePending && !IsDestroying(instance)) {
+        instance->updatePending = 0;
+        continue;
+      }
+      instance->updatePending = 0;
+      // Unless OnDestroy has taken the handle over to wait on it.
+      if (instance->workerThread) {
+        CloseHandle(instance->workerThread);
+        instance->workerThread = nullptr;
+      }
+      last = DropHolderLocked(instance);
+    }
+    if (last) EndItem(instance);
+    return;
+  }
+}
+
+// Waits for `thread` to end, dispatching messages sent to this thread meanwhile, for at
+// most `boundMs`. True when it ended (or the wait itself failed).
+bool WaitForThreadPumping(HANDLE thread, DWORD boundMs) {
+  const ULONGLONG deadline = GetTickCount64() + boundMs;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
+    if (r == WAIT_TIMEOUT) return false;
+    if (r != WAIT_OBJECT_0 + 1) return true;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
 }
 
 }  // namespace
 
 DWORD WINAPI UpdateWorker(LPVOID parameter) {
-  auto instance = static_cast<DockletInstance*>(parameter);
-  if (!instance) return 0;
-  for (;;) {
-    RunOneUpdate(instance);
-    InstanceLock lock(instance);
-    if (instance->updatePending && !instance->destroying) {
-      instance->updatePending = 0;
-      continue;
-    }
-    instance->updatePending = 0;
-    if (instance->workerThread) {
-      CloseHandle(instance->workerThread);
-      instance->workerThread = nullptr;
-    }
-    return 0;
-  }
+  if (auto instance = static_cast<DockletInstance*>(parameter)) RunUpdates(instance);
+  // The module reference that StartUpdateWorker took for this thread goes with the
+  // thread's last instruction, which is kernel32's: nothing of ours runs after it.
+  FreeLibraryAndExitThread(ThisModule(), 0);
+  return 0;
 }
 
 void StartUpdateWorker(DockletInstance* instance) {
   if (!instance) return;
   // Held across CreateThread, so the new worker cannot reach its end (and look for its
-  // handle) before the handle is stored.
-  InstanceLock lock(instance);
-  if (instance->destroying) return;
+  // handle) before the handle is stored and its hold counted.
+  WorkerLock lock(instance);
+  if (IsDestroying(instance)) return;
   if (instance->workerThread) {
     instance->updatePending = 1;
     return;
   }
+  HMODULE pinned = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<LPCWSTR>(&__ImageBase), &pinned))
+    return;
   // Null when the thread cannot be made: this update is skipped, the next tick tries again.
-  instance->workerThread = CreateThread(nullptr, 0, UpdateWorker, instance, 0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, UpdateWorker, instance, 0, nullptr);
+  if (!thread) {
+    FreeLibrary(pinned);
+    return;
+  }
+  instance->workerThread = thread;
+  ++instance->holders;
 }
 
-void StopUpdateWorker(DockletInstance* instance) {
+bool StopUpdateWorker(DockletInstance* instance, DWORD boundMs) {
   HANDLE worker;
   {
-    InstanceLock lock(instance);
-    instance->destroying = 1;
+    WorkerLock lock(instance);
+    InterlockedExchange(&instance->destroying, 1);
     instance->updatePending = 0;
     worker = instance->workerThread;  // now ours: the worker leaves it alone
     instance->workerThread = nullptr;
   }
-  if (!worker) return;
-  for (;;) {
-    DWORD r = MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_SENDMESSAGE);
-    if (r != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
+  if (!worker) return true;
+  const bool ended = WaitForThreadPumping(worker, boundMs);
   CloseHandle(worker);
+  return ended;
 }

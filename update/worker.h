@@ -4,12 +4,17 @@
 
 enum : UINT_PTR { UpdateTimerId = 123220 };
 enum : UINT { UpdateTimerPeriod = 1000 };
+// How long OnDestroy waits for a running worker before leaving the record to it; the
+// dock's thread is back within this bound whatever the worker is stuck in.
+enum : DWORD { DestroyWaitMs = 1500 };
 
 void StartUpdateWorker(DockletInstance* instance);
 DWORD WINAPI UpdateWorker(LPVOID instance);
-// Makes sure no worker uses the instance any more (OnDestroy), dispatching sent
-// messages while it waits so a host that answers workers on its own thread goes on.
-void StopUpdateWorker(DockletInstance* instance);
+// For OnDestroy: marks the instance as going away, so no worker starts or calls the host
+// any more, and waits for the running worker, dispatching sent messages meanwhile so a
+// host that answers workers on its own thread goes on, for at most `boundMs`. True when
+// no worker is left; false when one still runs (it then still holds the record).
+bool StopUpdateWorker(DockletInstance* instance, DWORD boundMs = DestroyWaitMs);
 
 extern "C" void WINAPI OnProcessMessage(DockletInstance* instance, HWND window, UINT message,
                                         WPARAM wParam, LPARAM lParam);

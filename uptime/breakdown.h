@@ -21,5 +21,7 @@ void FillUptimeBreakdown(UptimeBreakdown* breakdown, uint32_t totalSeconds, int 
 
 #ifdef _WIN32
 // Reads the system's uptime afresh and fills the record; nothing happens without one.
-void ComputeUptimeBreakdown(UptimeBreakdown* breakdown, int leadingZeros);
+// False, with the record untouched, when `stop` (see QuerySystemUptime) ended the read.
+bool ComputeUptimeBreakdown(UptimeBreakdown* breakdown, int leadingZeros,
+                            const volatile long* stop = nullptr);
 #endif

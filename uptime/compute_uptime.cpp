@@ -2,7 +2,11 @@
 #include "uptime/breakdown.h"
 #include "uptime/perf_data.h"
 
-void ComputeUptimeBreakdown(UptimeBreakdown* breakdown, int leadingZeros) {
-  if (!breakdown) return;
-  FillUptimeBreakdown(breakdown, QuerySystemUptime(), leadingZeros);
+bool ComputeUptimeBreakdown(UptimeBreakdown* breakdown, int leadingZeros,
+                            const volatile long* stop) {
+  if (!breakdown) return false;
+  const uint32_t seconds = QuerySystemUptime(stop);
+  if (stop && *stop) return false;
+  FillUptimeBreakdown(breakdown, seconds, leadingZeros);
+  return true;
 }

@@ -30,7 +30,10 @@ struct PerfDataBlock {
   uint8_t* bytes;  // null when the query failed or no memory could be had
   size_t size;     // the bytes the query returned
 };
-PerfDataBlock ReadSystemPerfData();
+// `stop`, when given, is looked at before every query of the registry, the first and
+// each one after ERROR_MORE_DATA: once it is nonzero the read gives up with no block,
+// so an item being destroyed is not kept waiting on a block that never fits.
+PerfDataBlock ReadSystemPerfData(const volatile long* stop = nullptr);
 void ReleasePerfData(PerfDataBlock* block);
-uint32_t QuerySystemUptime();
+uint32_t QuerySystemUptime(const volatile long* stop = nullptr);
 #endif

@@ -43,14 +43,17 @@ struct PerfDataGuard {
   ~PerfDataGuard() { ReleasePerfData(block); }
 };
 
+bool Stopped(const volatile long* stop) { return stop && *stop != 0; }
+
 }  // namespace
 
-PerfDataBlock ReadSystemPerfData() {
+PerfDataBlock ReadSystemPerfData(const volatile long* stop) {
   const PerfDataBlock none = {nullptr, 0};
   size_t capacity = PerfDataFirstSize;
   HeapBuffer buffer;
   if (!buffer.Allocate(capacity)) return none;
   for (;;) {
+    if (Stopped(stop)) return none;
     DWORD size = static_cast<DWORD>(capacity);
     const LSTATUS result =
         RegQueryValueExW(HKEY_PERFORMANCE_DATA, L"2", nullptr, nullptr, buffer.get(), &size);
@@ -74,8 +77,8 @@ void ReleasePerfData(PerfDataBlock* block) {
   block->size = 0;
 }
 
-uint32_t QuerySystemUptime() {
-  PerfDataBlock block = ReadSystemPerfData();
+uint32_t QuerySystemUptime(const volatile long* stop) {
+  PerfDataBlock block = ReadSystemPerfData(stop);
   PerfDataGuard guard = {&block};
   if (!block.bytes) return UptimeNotFound;
   return ParseSystemUpTime(block.bytes, block.size);

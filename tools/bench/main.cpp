@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
     for (;;) {
       bool running;
       {
-        InstanceLock lock(record);
+        WorkerLock lock(record);
         running = record->workerThread != nullptr;
       }
       if (!running) break;

@@ -148,7 +148,7 @@ Item* ItemOf(HWND window) {
 }
 
 bool WorkerRunning(const Item& item) {
-  InstanceLock hold(item.instance);
+  WorkerLock hold(item.instance);
   return item.instance->workerThread != nullptr;
 }
 
