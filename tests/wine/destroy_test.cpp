@@ -1,0 +1,448 @@
+// A dock destroys an item at awkward moments: from a message it dispatches inside the
+// item's menu, configuration dialog, colour chooser or About dialog, while a worker is
+// stuck in a host call or in a performance-data query that never fits, or while a face is
+// being drawn. The real Kestrune.dll must end what is open, store nothing once the item
+// is going away, keep the dock's thread waiting no longer than its bound and never touch
+// the record after it is freed. Freed records are made detectable: the DLL's HeapFree of
+// a watched record fills it with a pattern and keeps it, and the pattern is checked at
+// the end.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <string.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/instance.h"
+#include "host/dock_host.h"
+#include "host/iat_patch.h"
+#include "tests/wine/dialog_script.h"
+#include "tests/wine/support.h"
+
+using namespace testing_support;
+
+namespace {
+
+using OnCreateFn = DockletInstance*(WINAPI*)(HWND, HINSTANCE, char*, char*);
+using OnDestroyFn = void(WINAPI*)(DockletInstance*, HWND);
+using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, LPARAM);
+using OnRightButtonClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
+using OnDialogFn = int(WINAPI*)(DockletInstance*);
+using HeapFreeFn = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
+
+const UINT_PTR UpdateTimer = 123220;
+const wchar_t ConfigureCaption[] = L"Configure Kestrune";
+const wchar_t AboutCaption[] = L"About Kestrune v0.1a";
+const int ChooseButton = 1027;
+const unsigned char FreedByte = 0xDD;
+const HWND FreedWindow = reinterpret_cast<HWND>(0xDDDDDDDD);
+const DWORD DestroyBoundMs = 2000;
+
+// ---- freed records kept and filled ----
+
+struct Quarantine {
+  std::mutex mutex;
+  std::vector<void*> watched;  // records that the DLL's HeapFree keeps instead of freeing
+  std::vector<void*> held;     // of those, the ones it was asked to free
+  HeapFreeFn realFree = nullptr;
+};
+Quarantine g_quarantine;
+
+BOOL WINAPI QuarantiningHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+  {
+    std::lock_guard<std::mutex> hold(g_quarantine.mutex);
+    for (void* p : g_quarantine.watched) {
+      if (p != block) continue;
+      memset(block, FreedByte, sizeof(DockletInstance));
+      g_quarantine.held.push_back(block);
+      return TRUE;
+    }
+  }
+  return g_quarantine.realFree(heap, flags, block);
+}
+
+bool StillAsFreed(const void* block) {
+  auto bytes = static_cast<const unsigned char*>(block);
+  for (size_t i = 0; i < sizeof(DockletInstance); ++i)
+    if (bytes[i] != FreedByte) return false;
+  return true;
+}
+
+class Destroy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Docklet(), nullptr);
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
+    std::string set = dir_ / "Docklets\\Kestrune\\icons\\";
+    ASSERT_TRUE(MakeDir(set));
+    for (int d = 0; d < 10; ++d)
+      ASSERT_TRUE(WriteSolidPng(set + std::to_string(d) + ".png", 8, 12, 0xFFFFFFFF));
+    create_ = DockletExport<OnCreateFn>("OnCreate");
+    destroy_ = DockletExport<OnDestroyFn>("OnDestroy");
+    message_ = DockletExport<OnProcessMessageFn>("OnProcessMessage");
+    ASSERT_TRUE(create_ && destroy_ && message_);
+    ASSERT_TRUE(heapFree_.active());
+    g_quarantine.realFree = heapFree_.original<HeapFreeFn>();
+  }
+
+  void TearDown() override {
+    std::lock_guard<std::mutex> hold(g_quarantine.mutex);
+    for (void* p : g_quarantine.held) g_quarantine.realFree(GetProcessHeap(), 0, p);
+    g_quarantine.held.clear();
+    g_quarantine.watched.clear();
+    dockhost::Reset();
+  }
+
+  // A new item of the DLL whose record is kept and filled when it is freed.
+  DockletInstance* Create() {
+    DockletInstance* item = create_(window_.get(), Docklet(), nullptr, nullptr);
+    if (item) {
+      std::lock_guard<std::mutex> hold(g_quarantine.mutex);
+      g_quarantine.watched.push_back(item);
+    }
+    return item;
+  }
+
+  bool Freed(DockletInstance* item) {
+    std::lock_guard<std::mutex> hold(g_quarantine.mutex);
+    for (void* p : g_quarantine.held)
+      if (p == item) return true;
+    return false;
+  }
+
+  // Freed, with nothing written into the record since, and no host call made with a
+  // window read from it afterwards.
+  void ExpectFreedAndUntouched(DockletInstance* item) {
+    ASSERT_TRUE(WaitUntil([&] { return Freed(item); })) << "the record was never freed";
+    EXPECT_TRUE(StillAsFreed(item)) << "the record was written after it was freed";
+    EXPECT_EQ(dockhost::CallsOf("DockletSetLabel", FreedWindow).size() +
+                  dockhost::CallsOf("DockletLockMouseEffect", FreedWindow).size() +
+                  dockhost::CallsOf("DockletSetImageOverlay", FreedWindow).size(),
+              0u)
+        << "a host call used a window read from the freed record";
+  }
+
+  TempDir dir_;
+  TestWindow window_;
+  ImportPatch heapFree_{Docklet(), "kernel32.dll", "HeapFree",
+                        reinterpret_cast<const void*>(&QuarantiningHeapFree)};
+  OnCreateFn create_ = nullptr;
+  OnDestroyFn destroy_ = nullptr;
+  OnProcessMessageFn message_ = nullptr;
+};
+
+// ---- the context menu ----
+
+// The dock dispatches a message inside the menu's loop that destroys the item; the menu
+// then returns a choice all the same.
+DockletInstance* g_menuItem = nullptr;
+OnDestroyFn g_destroy = nullptr;
+int g_menuChoice = 0;
+BOOL WINAPI DestroyInsideMenu(HMENU, UINT, int, int, int, HWND window, const RECT*) {
+  g_destroy(g_menuItem, window);
+  return g_menuChoice;
+}
+
+TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
+  struct Case {
+    int choice;
+    const char* what;
+  };
+  const Case cases[] = {
+      {5, "Show Title"},          {6, "Show Leading Zeros"}, {8, "title at the label"},
+      {10, "Hide Docklet Label"}, {2, "Update Now"},         {1, "Kestrune Settings..."},
+      {3, "About Kestrune"},
+  };
+  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
+                    reinterpret_cast<const void*>(&DestroyInsideMenu));
+  ASSERT_TRUE(track.active());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
+    g_menuItem = item;
+    g_destroy = destroy_;
+    g_menuChoice = c.choice;
+    bool dialogShown = false;
+    // A dialog opened for a destroyed item is noted and closed, so the run goes on.
+    DialogScript settings(ConfigureCaption, {[&](HWND d) {
+                            dialogShown = true;
+                            Press(d, IDCANCEL);
+                          }});
+    POINT cursor = {0, 0};
+    SIZE size = {128, 128};
+    EXPECT_EQ(click(item, &cursor, &size), TRUE);
+    EXPECT_FALSE(dialogShown);
+    ExpectFreedAndUntouched(item);
+    Sleep(100);  // time for a wrongly started worker to reach the host
+    EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u) << "an update followed";
+    // Locked before the menu; not unlocked for a window the dock has done with.
+    EXPECT_EQ(dockhost::CountOf("DockletLockMouseEffect"), 1u);
+  }
+}
+
+// The real menu: a thread timer, which the menu's own loop dispatches, destroys the item.
+// A menu still open long after that is closed from the same timer and counts as a fault.
+struct MenuDestroy {
+  DockletInstance* item = nullptr;
+  HWND window = nullptr;
+  int ticks = 0;
+  bool destroyed = false;
+  bool outlived = false;
+};
+MenuDestroy* g_menuDestroy = nullptr;
+void CALLBACK DestroyFromTimer(HWND, UINT, UINT_PTR, DWORD) {
+  MenuDestroy& m = *g_menuDestroy;
+  ++m.ticks;
+  if (m.ticks == 3) {
+    m.destroyed = true;
+    g_destroy(m.item, m.window);
+  } else if (m.ticks == 100 && !m.outlived) {
+    m.outlived = true;
+    EndMenu();
+  }
+}
+
+TEST_F(Destroy, TheOpenMenuIsEndedByTheDestruction) {
+  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  DockletInstance* item = Create();
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+  MenuDestroy state;
+  state.item = item;
+  state.window = window_.get();
+  g_menuDestroy = &state;
+  g_destroy = destroy_;
+  SetForegroundWindow(window_.get());
+  UINT_PTR timer = SetTimer(nullptr, 0, 30, DestroyFromTimer);
+  POINT cursor = {10, 10};
+  SIZE size = {128, 128};
+  EXPECT_EQ(click(item, &cursor, &size), TRUE);
+  KillTimer(nullptr, timer);
+  g_menuDestroy = nullptr;
+  ASSERT_TRUE(state.destroyed) << "the menu's loop never ran the timer";
+  EXPECT_FALSE(state.outlived) << "the menu stayed open after its item was destroyed";
+  ExpectFreedAndUntouched(item);
+}
+
+// ---- the configuration dialog, its colour chooser and About ----
+
+DockletInstance* g_chooserItem = nullptr;
+BOOL WINAPI DestroyInsideChooser(CHOOSECOLORW* chooser) {
+  g_destroy(g_chooserItem, chooser->hwndOwner);
+  chooser->rgbResult = RGB(1, 2, 3);
+  return TRUE;
+}
+
+// The real chooser, found by its owner (the docklet window), destroys the item from a
+// timer that the chooser's own loop dispatches.
+struct ChooserDestroy {
+  DockletInstance* item = nullptr;
+  HWND owner = nullptr;
+  bool seen = false;
+};
+ChooserDestroy* g_chooserDestroy = nullptr;
+BOOL CALLBACK FindChooser(HWND window, LPARAM found) {
+  wchar_t name[16] = L"";
+  GetClassNameW(window, name, 16);
+  wchar_t caption[64] = L"";
+  GetWindowTextW(window, caption, 64);
+  if (GetWindow(window, GW_OWNER) == g_chooserDestroy->owner && lstrcmpW(name, L"#32770") == 0 &&
+      lstrcmpW(caption, ConfigureCaption) != 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+void CALLBACK DestroyWhenChooserShows(HWND, UINT, UINT_PTR, DWORD) {
+  ChooserDestroy& c = *g_chooserDestroy;
+  if (c.seen) return;
+  HWND chooser = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindChooser, reinterpret_cast<LPARAM>(&chooser));
+  if (!chooser || !IsWindowVisible(chooser)) return;
+  c.seen = true;
+  g_destroy(c.item, c.owner);
+}
+
+TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
+  enum Moment { ThenOk, Alone, InsideAChooserThatPicks, InsideTheRealChooser };
+  struct Case {
+    Moment moment;
+    const char* what;
+  };
+  const Case cases[] = {
+      {ThenOk, "destroyed, then OK pressed"},
+      {Alone, "destroyed, nothing pressed: the dialog ends by itself"},
+      {InsideAChooserThatPicks, "destroyed inside a chooser that then picks a colour"},
+      {InsideTheRealChooser, "destroyed while the real chooser is open"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    g_destroy = destroy_;
+    g_chooserItem = item;
+    std::unique_ptr<ImportPatch> chooser;
+    if (c.moment == InsideAChooserThatPicks)
+      chooser.reset(new ImportPatch(Docklet(), "comdlg32.dll", "ChooseColorW",
+                                    reinterpret_cast<const void*>(&DestroyInsideChooser)));
+    ChooserDestroy watch;
+    watch.item = item;
+    watch.owner = window_.get();
+    g_chooserDestroy = &watch;
+    UINT_PTR chooserTimer = c.moment == InsideTheRealChooser
+                                ? SetTimer(nullptr, 0, 30, DestroyWhenChooserShows)
+                                : 0;
+    DialogScript script(ConfigureCaption, {[&](HWND d) {
+                          SetTextOf(d, 1001, L"stored after the end");
+                          switch (c.moment) {
+                            case ThenOk:
+                              destroy_(item, window_.get());
+                              Press(d, IDOK);
+                              break;
+                            case Alone:
+                              destroy_(item, window_.get());
+                              break;
+                            case InsideAChooserThatPicks:
+                            case InsideTheRealChooser:
+                              Press(d, ChooseButton);
+                              Press(d, IDOK);
+                              break;
+                          }
+                        }});
+    EXPECT_EQ(configure(item), 0);
+    if (chooserTimer) KillTimer(nullptr, chooserTimer);
+    g_chooserDestroy = nullptr;
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+    if (c.moment == InsideTheRealChooser) EXPECT_TRUE(watch.seen) << "the chooser never showed";
+    ExpectFreedAndUntouched(item);
+  }
+}
+
+TEST_F(Destroy, InsideTheAboutDialogTheDialogEnds) {
+  auto about = DockletExport<OnDialogFn>("OnAbout");
+  DockletInstance* item = Create();
+  ASSERT_NE(item, nullptr);
+  DialogScript script(AboutCaption, {[&](HWND) { destroy_(item, window_.get()); }});
+  EXPECT_EQ(about(item), 0);
+  EXPECT_TRUE(script.finished());
+  EXPECT_FALSE(script.timedOut()) << "About stayed open after its item was destroyed";
+  ExpectFreedAndUntouched(item);
+}
+
+// ---- workers that do not come back ----
+
+std::atomic<int> g_queries{0};
+LONG WINAPI NeverFits(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD size) {
+  ++g_queries;
+  Sleep(2);
+  if (size) *size = 0;
+  return ERROR_MORE_DATA;
+}
+
+TEST_F(Destroy, APerformanceQueryThatNeverFitsStopsAtTheNextStep) {
+  ImportPatch query(Docklet(), "advapi32.dll", "RegQueryValueExW",
+                    reinterpret_cast<const void*>(&NeverFits));
+  ASSERT_TRUE(query.active());
+  g_queries = 0;
+  DockletInstance* item = Create();
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(WaitUntil([] { return g_queries.load() > 5; }));
+  const DWORD start = GetTickCount();
+  destroy_(item, window_.get());
+  const DWORD took = GetTickCount() - start;
+  const int atReturn = g_queries.load();
+  EXPECT_LT(took, DestroyBoundMs);
+  ExpectFreedAndUntouched(item);
+  Sleep(200);
+  EXPECT_EQ(g_queries.load(), atReturn) << "the query went on growing after the destruction";
+  EXPECT_EQ(dockhost::CountOf("DockletSetLabel") + dockhost::CountOf("DockletSetImageOverlay"),
+            0u);
+}
+
+// A drawing held up by a hook: the dock's thread must not wait for it, neither for a
+// tick nor for the first steps of OnDestroy.
+using CreateBitmapFn = int(WINAPI*)(INT, INT, INT, INT, BYTE*, void**);
+CreateBitmapFn g_realCreateBitmap = nullptr;
+DWORD g_dockThread = 0;
+HANDLE g_inDrawing = nullptr, g_drawingMayGo = nullptr;
+int WINAPI SlowFaceBitmap(INT w, INT h, INT stride, INT format, BYTE* scan0, void** bitmap) {
+  if (GetCurrentThreadId() != g_dockThread) {
+    SetEvent(g_inDrawing);
+    WaitForSingleObject(g_drawingMayGo, 10000);
+  }
+  return g_realCreateBitmap(w, h, stride, format, scan0, bitmap);
+}
+
+// Lets the drawing go after `ms`, unless it was let go before; says whether it had to.
+struct Release {
+  static DWORD WINAPI After(LPVOID self) {
+    auto r = static_cast<Release*>(self);
+    if (WaitForSingleObject(r->cancel, r->ms) == WAIT_TIMEOUT) {
+      r->fired = true;
+      SetEvent(g_drawingMayGo);
+    }
+    return 0;
+  }
+  explicit Release(DWORD wait) : ms(wait) {
+    cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread = CreateThread(nullptr, 0, After, this, 0, nullptr);
+  }
+  ~Release() {
+    SetEvent(cancel);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(cancel);
+  }
+  DWORD ms;
+  HANDLE cancel, thread;
+  std::atomic<bool> fired{false};
+};
+
+TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
+  ImportPatch slow(Docklet(), "gdiplus.dll", "GdipCreateBitmapFromScan0",
+                   reinterpret_cast<const void*>(&SlowFaceBitmap));
+  ASSERT_TRUE(slow.active());
+  g_realCreateBitmap = slow.original<CreateBitmapFn>();
+  g_dockThread = GetCurrentThreadId();
+  g_inDrawing = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_drawingMayGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+  DockletInstance* item = Create();
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(WaitForSingleObject(g_inDrawing, 5000), WAIT_OBJECT_0);
+  {
+    Release release(5000);
+    message_(item, window_.get(), WM_TIMER, UpdateTimer, 0);
+    EXPECT_FALSE(release.fired) << "a tick waited for the drawing in progress";
+    const DWORD start = GetTickCount();
+    destroy_(item, window_.get());
+    EXPECT_LT(GetTickCount() - start, DestroyBoundMs);
+    EXPECT_FALSE(release.fired) << "OnDestroy waited for the drawing in progress";
+    EXPECT_FALSE(Freed(item)) << "freed while the worker still draws with it";
+    SetEvent(g_drawingMayGo);
+  }
+  // The worker ends the item itself once its drawing is done, and hands over no face.
+  ExpectFreedAndUntouched(item);
+  EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u);
+  dockhost::ImageStats images = dockhost::Images();
+  EXPECT_EQ(images.deletedWithFree, images.made);
+  CloseHandle(g_inDrawing);
+  CloseHandle(g_drawingMayGo);
+}
+
+}  // namespace
