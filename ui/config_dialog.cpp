@@ -51,6 +51,13 @@ bool DockletFolder(HWND docklet, char (&folder)[DockletFolderCapacity]) {
 
 // Only this thread writes the settings, so they are read here without the lock.
 INT_PTR Open(HWND dialog, LPARAM lParam) {
+  // The sample's state is this dialog's own; without it the dialog cannot work, and it
+  // ends at once as one that could not be shown.
+  PreviewState* preview = AttachPreviewState(dialog);
+  if (!preview) {
+    EndDialog(dialog, -1);
+    return TRUE;
+  }
   SetPropW(dialog, InstanceProperty, reinterpret_cast<HANDLE>(lParam));
   DockletInstance* instance = AttachedInstance(dialog);
   if (!instance) return TRUE;
@@ -72,7 +79,7 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
 
   HWND fonts = GetDlgItem(dialog, FontList);
   FillFontList(instance, fonts);
-  CopyWide(previewFontName, FontNameCapacity, instance->fontName);
+  CopyWide(preview->fontName, FontNameCapacity, instance->fontName);
   if (instance->fontName[0]) {
     LRESULT found = SendMessageW(fonts, CB_FINDSTRING, static_cast<WPARAM>(-1),
                                  reinterpret_cast<LPARAM>(instance->fontName));
@@ -81,12 +88,12 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
 
   // Setting the size text redraws the preview through the field's change notification;
   // the drawing below then shows the instance's own font, size and colour.
-  previewSize = instance->fontSize;
+  preview->size = instance->fontSize;
   wchar16 sizeText[SizeTextCapacity];
   FormatDecimal(instance->fontSize, sizeText, SizeTextCapacity);
   SetWindowTextW(GetDlgItem(dialog, FontSizeField), sizeText);
 
-  previewColor = instance->fontColor;
+  preview->color = instance->fontColor;
   RenderFontPreview(dialog, PreviewPicture, instance->fontName, instance->fontSize,
                     instance->fontColor);
   return FALSE;  // the platform puts no focus on the first control
@@ -110,6 +117,8 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
   ReadListSelection(GetDlgItem(dialog, FontList), pickedFont, FontNameCapacity);
   wchar16 sizeText[FontSizeTextCapacity];
   ReadControlText(GetDlgItem(dialog, FontSizeField), sizeText, FontSizeTextCapacity);
+  const PreviewState* preview = PreviewStateOf(dialog);
+  const COLORREF color = preview ? preview->color : instance->fontColor;
 
   {
     // A worker snapshots the texts and draws with the pictures under this lock, so it
@@ -127,7 +136,7 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
     instance->labelData = LabelDataFromChecks(checks, instance->labelData);
     if (pickedFont[0]) CopyWide(instance->fontName, FontNameCapacity, pickedFont);
     instance->fontSize = ParseFontSizeText(sizeText);
-    instance->fontColor = previewColor;
+    instance->fontColor = color;
   }
   EndDialog(dialog, 0);
   return TRUE;
@@ -177,6 +186,7 @@ extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM w
     case WM_DESTROY:
       RemovePropW(dialog, InstanceProperty);
       ReleaseFontPreview(dialog, PreviewPicture);
+      ReleasePreviewState(dialog);
       return FALSE;
     default:
       return FALSE;

@@ -2,18 +2,19 @@
 
 #include <commdlg.h>
 
+#include <memory>
+#include <new>
+
 #include "render/gdiplus_objects.h"
 #include "render/path_text.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_state.h"
 
-wchar16 previewFontName[FontNameCapacity];
-int previewSize;
-COLORREF previewColor;
-
 static_assert(sizeof(CHOOSECOLORW) == 36, "the colour chooser's record of 32-bit Windows");
 
 namespace {
+
+const wchar_t PreviewProperty[] = L"Kestrune.preview";
 
 ARGB OpaqueDesktopColor() {
   COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
@@ -66,31 +67,53 @@ void ReleaseFontPreview(HWND dialog, int controlId) {
   if (shown) DeleteObject(shown);
 }
 
+PreviewState* AttachPreviewState(HWND dialog) {
+  std::unique_ptr<PreviewState> made(new (std::nothrow) PreviewState());
+  ReleasePreviewState(dialog);
+  if (!made || !SetPropW(dialog, PreviewProperty, made.get())) return nullptr;
+  return made.release();
+}
+
+PreviewState* PreviewStateOf(HWND dialog) {
+  return static_cast<PreviewState*>(GetPropW(dialog, PreviewProperty));
+}
+
+void ReleasePreviewState(HWND dialog) {
+  std::unique_ptr<PreviewState> owned(static_cast<PreviewState*>(RemovePropW(dialog, PreviewProperty)));
+}
+
 void PreviewFontPicked(HWND dialog) {
+  PreviewState* preview = PreviewStateOf(dialog);
+  if (!preview) return;
   wchar16 picked[FontNameCapacity];
   ReadListSelection(GetDlgItem(dialog, FontList), picked, FontNameCapacity);
-  if (picked[0]) CopyWide(previewFontName, FontNameCapacity, picked);
-  RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
+  if (picked[0]) CopyWide(preview->fontName, FontNameCapacity, picked);
+  RenderFontPreview(dialog, PreviewPicture, preview->fontName, preview->size, preview->color);
 }
 
 void PreviewSizeChanged(HWND dialog) {
+  PreviewState* preview = PreviewStateOf(dialog);
+  if (!preview) return;
   wchar16 text[FontSizeTextCapacity];
   ReadControlText(GetDlgItem(dialog, FontSizeField), text, FontSizeTextCapacity);
-  previewSize = ParseFontSizeText(text);
-  RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
+  preview->size = ParseFontSizeText(text);
+  RenderFontPreview(dialog, PreviewPicture, preview->fontName, preview->size, preview->color);
 }
 
 void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
-  if (!instance) return;
+  if (!instance || !PreviewStateOf(dialog)) return;
   // Custom colours last only as long as the chooser: every opening starts all black.
   COLORREF custom[16] = {};
   CHOOSECOLORW chooser = {};
   chooser.lStructSize = sizeof chooser;
   chooser.hwndOwner = instance->dockletWindow;
-  chooser.rgbResult = previewColor;
+  chooser.rgbResult = PreviewStateOf(dialog)->color;
   chooser.lpCustColors = custom;
   chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
   if (!ChooseColorW(&chooser)) return;
-  previewColor = chooser.rgbResult;
-  RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
+  // Looked up again: the chooser ran a modal loop, and the state is the dialog's.
+  PreviewState* preview = PreviewStateOf(dialog);
+  if (!preview) return;
+  preview->color = chooser.rgbResult;
+  RenderFontPreview(dialog, PreviewPicture, preview->fontName, preview->size, preview->color);
 }

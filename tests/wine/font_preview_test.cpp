@@ -324,10 +324,16 @@ class PreviewInDialog : public FontPreview {
   DockletInstance* item_ = nullptr;
 };
 
-TEST_F(PreviewInDialog, OpensShowingTheRecordsFontSizeAndColourOverStaleState) {
-  CopyWide(previewFontName, FontNameCapacity, L"No Such Family");
-  previewSize = 40;
-  previewColor = RGB(0, 255, 0);
+TEST_F(PreviewInDialog, OpensShowingTheRecordsFontSizeAndColourOverAnEarlierDialogs) {
+  // An earlier dialog whose sample was left on other choices, then cancelled.
+  Run({[&](HWND d) {
+         PreviewState* stale = PreviewStateOf(d);
+         ASSERT_NE(stale, nullptr);
+         CopyWide(stale->fontName, FontNameCapacity, L"No Such Family");
+         stale->size = 40;
+         stale->color = RGB(0, 255, 0);
+         Press(d, IDCANCEL);
+       }});
   item_->fontSize = 12;
   item_->fontColor = RGB(0, 0, 255);
   int blue = 0, green = -1;
@@ -337,9 +343,11 @@ TEST_F(PreviewInDialog, OpensShowingTheRecordsFontSizeAndColourOverStaleState) {
   Run({[&](HWND d) {
          blue = Inked(d, RGB(0, 0, 255));
          green = Inked(d, RGB(0, 255, 0));
-         name = previewFontName;
-         size = previewSize;
-         color = previewColor;
+         const PreviewState* preview = PreviewStateOf(d);
+         ASSERT_NE(preview, nullptr);
+         name = preview->fontName;
+         size = preview->size;
+         color = preview->color;
          Press(d, IDCANCEL);
        }});
   EXPECT_GT(blue, 0);
@@ -353,13 +361,13 @@ TEST_F(PreviewInDialog, RedrawnAsTheSizeIsEmptiedAndTyped) {
   int sizes[3] = {}, inked[3] = {};
   Run({[&](HWND d) {
          SetTextOf(d, Size, L"");
-         sizes[0] = previewSize;
+         sizes[0] = PreviewStateOf(d)->size;
          inked[0] = Inked(d, 0);
          Type(d, Size, L"2");
-         sizes[1] = previewSize;
+         sizes[1] = PreviewStateOf(d)->size;
          inked[1] = Inked(d, 0);
          Type(d, Size, L"4");
-         sizes[2] = previewSize;
+         sizes[2] = PreviewStateOf(d)->size;
          inked[2] = Inked(d, 0);
          Press(d, IDCANCEL);
        }});
@@ -378,7 +386,7 @@ TEST_F(PreviewInDialog, RedrawnWhenAFontIsPicked) {
          before = Inked(d, 0);
          Pick(d, Fonts, L"Tahoma");
          after = Inked(d, 0);
-         name = previewFontName;
+         name = PreviewStateOf(d)->fontName;
          Press(d, IDCANCEL);
        }});
   EXPECT_EQ(before, 0);
@@ -400,7 +408,7 @@ TEST_F(PreviewInDialog, TheChooserOpensAtThePreviewColourAndOkStoresThePick) {
          g_chooserAnswer = FALSE;  // closed without a choice
          Press(d, Choose);
          afterRefusal = Shown(d);
-         afterRefusalColor = previewColor;
+         afterRefusalColor = PreviewStateOf(d)->color;
          Press(d, IDOK);
        }});
   ASSERT_EQ(g_choosers.size(), 2u);
@@ -434,7 +442,7 @@ TEST_F(PreviewInDialog, CancelDropsAPickedColourAndTheNextOpeningStartsFromTheRe
   COLORREF opened = 0;
   int blue = 0;
   Run({[&](HWND d) {
-         opened = previewColor;
+         opened = PreviewStateOf(d)->color;
          blue = Inked(d, RGB(0, 0, 200));
          Press(d, IDCANCEL);
        }});
