@@ -34,6 +34,25 @@ void GiveToControl(HWND dialog, int controlId, HBITMAP made) {
   if (previous && previous != made && previous != shown) DeleteObject(previous);
 }
 
+// Keeps a window from taking input while it lives, then gives it back the state it had.
+class InputDisabled {
+ public:
+  explicit InputDisabled(HWND window)
+      : window_(window), wasDisabled_(EnableWindow(window, FALSE) != 0) {}
+  ~InputDisabled() {
+    if (wasDisabled_) return;
+    EnableWindow(window_, TRUE);
+    // The chooser gave activation away while the dialog could not take it.
+    if (GetActiveWindow() != window_) SetActiveWindow(window_);
+  }
+  InputDisabled(const InputDisabled&) = delete;
+  InputDisabled& operator=(const InputDisabled&) = delete;
+
+ private:
+  HWND window_;
+  bool wasDisabled_;
+};
+
 }  // namespace
 
 void RenderFontPreview(HWND dialog, int controlId, const wchar16* familyName, int size,
@@ -110,7 +129,15 @@ void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
   chooser.rgbResult = PreviewStateOf(dialog)->color;
   chooser.lpCustColors = custom;
   chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
-  if (!ChooseColorW(&chooser)) return;
+  BOOL chosen;
+  {
+    // The chooser's owner is the docklet window, which the dialog has disabled already;
+    // the dialog itself would stay open to input behind it (a second chooser, or OK
+    // while the first is up, and the colour picked after that dropped).
+    InputDisabled whileChoosing(dialog);
+    chosen = ChooseColorW(&chooser);
+  }
+  if (!chosen) return;
   // Looked up again: the chooser ran a modal loop, and the state is the dialog's.
   PreviewState* preview = PreviewStateOf(dialog);
   if (!preview) return;

@@ -7,6 +7,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -271,13 +272,15 @@ struct Chooser {
   DWORD flags;
   LPARAM custData;
   bool hook, templateName;
+  bool dialogEnabled;  // whether the configuration dialog took input meanwhile
 };
 std::vector<Chooser> g_choosers;
 BOOL g_chooserAnswer = TRUE;
 COLORREF g_chosen = RGB(255, 0, 0);
 BOOL WINAPI FakeChooseColor(CHOOSECOLORW* cc) {
   Chooser seen = {cc->lStructSize, cc->hwndOwner, cc->hInstance, cc->rgbResult, true,
-                  cc->Flags, cc->lCustData, cc->lpfnHook != nullptr, cc->lpTemplateName != nullptr};
+                  cc->Flags, cc->lCustData, cc->lpfnHook != nullptr, cc->lpTemplateName != nullptr,
+                  IsWindowEnabled(FindWindowW(L"#32770", Caption)) != 0};
   for (int i = 0; i < 16; ++i) {
     if (cc->lpCustColors[i] != 0) seen.customAllBlack = false;
     cc->lpCustColors[i] = RGB(12, 34, 56);  // a custom colour the user defined
@@ -429,6 +432,36 @@ TEST_F(PreviewInDialog, TheChooserOpensAtThePreviewColourAndOkStoresThePick) {
   EXPECT_EQ(afterRefusal, afterPick);
   EXPECT_EQ(afterRefusalColor, RGB(255, 0, 0));
   EXPECT_EQ(item_->fontColor, RGB(255, 0, 0));
+}
+
+TEST_F(PreviewInDialog, TheDialogTakesNoInputWhileTheChooserIsOpen) {
+  struct Case {
+    const char* what;
+    BOOL answer;
+    bool disabledBefore;
+  } cases[] = {
+      {"a colour chosen", TRUE, false},
+      {"closed without a choice, or failed", FALSE, false},
+      {"the dialog disabled before: it stays so", TRUE, true},
+  };
+  std::vector<bool> enabledAfter;
+  Run({[&](HWND d) {
+         for (const Case& c : cases) {
+           g_chooserAnswer = c.answer;
+           if (c.disabledBefore) EnableWindow(d, FALSE);
+           Press(d, Choose);
+           enabledAfter.push_back(IsWindowEnabled(d) != 0);
+           EnableWindow(d, TRUE);
+         }
+         Press(d, IDCANCEL);
+       }});
+  ASSERT_EQ(g_choosers.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_FALSE(g_choosers[i].dialogEnabled);
+    EXPECT_EQ(g_choosers[i].owner, window_.get());  // the owner stays the docklet window
+    EXPECT_EQ(enabledAfter[i], !cases[i].disabledBefore);
+  }
 }
 
 TEST_F(PreviewInDialog, CancelDropsAPickedColourAndTheNextOpeningStartsFromTheRecord) {
