@@ -1,5 +1,6 @@
 #include "ui/config_dialog.h"
 
+#include "core/ansi_text.h"
 #include "core/host_services.h"
 #include "render/image_set.h"
 #include "ui/dialog_controls.h"
@@ -195,8 +196,13 @@ extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM w
 
 void FillImageSetList(const char* folderPath, HWND list, const char* currentName) {
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  // The folder is in the ANSI code page, as the host names it; one that does not fit is
+  // not listed at all rather than cut to some other folder.
+  wchar16 folder[ListFolderCapacity];
   wchar16 pattern[SearchPatternCapacity];
-  if (!BuildImageSetPattern(folderPath, pattern, SearchPatternCapacity)) return;
+  if (!AnsiToWide(folderPath, folder, ListFolderCapacity) ||
+      !BuildImageSetPattern(folder, pattern, SearchPatternCapacity))
+    return;
   // A name that does not fit is compared as empty, and no folder is named that.
   wchar16 current[ImageSetCompareCapacity];
   Latin1ToWide(currentName, current, ImageSetCompareCapacity);

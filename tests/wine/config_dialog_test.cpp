@@ -226,6 +226,29 @@ TEST_F(ConfigDialog, NoListableFolderLeavesTheListEmptyAndOkKeepsTheSet) {
   }
 }
 
+// The host's folders are in the ANSI code page; under code page 1252 the byte 0x80 is
+// the euro sign, which Latin-1 does not have.
+TEST_F(ConfigDialog, SetsUnderADockletFolderWithAEuroSignAreListed) {
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "the ANSI code page here is " << GetACP()
+                 << ", not 1252, so byte 0x80 is not the euro sign";
+  const std::string root = dir_ / "Caf\x80\\";
+  ASSERT_TRUE(MakeDir(root + "Docklets\\Kestrune\\Glass\\"));
+  ASSERT_TRUE(MakeDir(root + "Docklets\\Kestrune\\R\xe9sum\xe9\\"));
+  dockhost::SetFolders(window_.get(), root, "Docklets\\Kestrune\\");
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"Glass");
+  std::vector<std::wstring> items;
+  std::wstring selected;
+  Run({[&](HWND d) {
+         items = ItemsOf(d, ImageSets);
+         selected = SelectedOf(d, ImageSets);
+       },
+       CancelStep()});
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, (std::vector<std::wstring>{L"Glass", L"R\u00e9sum\u00e9"}));
+  EXPECT_EQ(selected, L"Glass");
+}
+
 TEST_F(ConfigDialog, ASetNameWithoutAnEightBitFormSelectsNothingAndStays) {
   const wchar_t name[] = {L'i', 0x0100, L'o', 0};
   CopyWide(item_->imagesFolder, ImagesFolderCapacity, name);
