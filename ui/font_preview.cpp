@@ -42,8 +42,9 @@ class InputDisabled {
   ~InputDisabled() {
     if (wasDisabled_) return;
     EnableWindow(window_, TRUE);
-    // The chooser gave activation away while the dialog could not take it.
-    if (GetActiveWindow() != window_) SetActiveWindow(window_);
+    // The chooser gave activation away while the dialog could not take it; a dialog
+    // already ended (hidden) is not brought back.
+    if (IsWindowVisible(window_) && GetActiveWindow() != window_) SetActiveWindow(window_);
   }
   InputDisabled(const InputDisabled&) = delete;
   InputDisabled& operator=(const InputDisabled&) = delete;
@@ -98,7 +99,8 @@ PreviewState* PreviewStateOf(HWND dialog) {
 }
 
 void ReleasePreviewState(HWND dialog) {
-  std::unique_ptr<PreviewState> owned(static_cast<PreviewState*>(RemovePropW(dialog, PreviewProperty)));
+  std::unique_ptr<PreviewState> owned(
+      static_cast<PreviewState*>(RemovePropW(dialog, PreviewProperty)));
 }
 
 void PreviewFontPicked(HWND dialog) {
@@ -138,7 +140,7 @@ void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
     chosen = ChooseColorW(&chooser);
   }
   if (!chosen) return;
-  // Looked up again: the chooser ran a modal loop, and the state is the dialog's.
+  // Looked up again: the dialog may have gone during the chooser's modal loop.
   PreviewState* preview = PreviewStateOf(dialog);
   if (!preview) return;
   preview->color = chooser.rgbResult;
