@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include "core/ansi_text.h"
+
 namespace {
 void ReadText(const wchar16* group, const wchar16* key, const wchar16* fallback,
               wchar16* out, DWORD capacity, const wchar16* path) {
@@ -27,10 +29,11 @@ void SetDefaultSettings(DockletInstance* instance) {
 
 void LoadSettings(DockletInstance* instance, const char* iniPath, const char* iniGroup) {
   wchar16 group[IniNameCapacity], path[IniNameCapacity];
-  // A group or path that does not fit is not the host's group or file any more: reading
-  // a cut name could pick up another item's settings, so such an item gets the defaults.
-  if (!iniPath || !iniGroup || !Latin1ToWide(iniGroup, group, IniNameCapacity) ||
-      !Latin1ToWide(iniPath, path, IniNameCapacity)) {
+  // The group and path are in the ANSI code page, as the host itself would open the
+  // file. One that does not fit is not the host's group or file any more: reading a cut
+  // name could pick up another item's settings, so such an item gets the defaults.
+  if (!iniPath || !iniGroup || !AnsiToWide(iniGroup, group, IniNameCapacity) ||
+      !AnsiToWide(iniPath, path, IniNameCapacity)) {
     SetDefaultSettings(instance);
     return;
   }
@@ -55,8 +58,8 @@ void SaveSettings(DockletInstance* instance, const char* iniPath, const char* in
   wchar16 group[IniNameCapacity], path[IniNameCapacity];
   // Without a whole group and path there is nowhere safe to write: a missing path would
   // send the keys to win.ini, a cut one to some other file or group.
-  if (!instance || !iniPath || !iniGroup || !Latin1ToWide(iniGroup, group, IniNameCapacity) ||
-      !Latin1ToWide(iniPath, path, IniNameCapacity))
+  if (!instance || !iniPath || !iniGroup || !AnsiToWide(iniGroup, group, IniNameCapacity) ||
+      !AnsiToWide(iniPath, path, IniNameCapacity))
     return;
   WritePrivateProfileStringW(group, L"Title", instance->title, path);
   WritePrivateProfileStringW(group, L"ImagesFolder", instance->imagesFolder, path);

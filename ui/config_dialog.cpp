@@ -1,5 +1,6 @@
 #include "ui/config_dialog.h"
 
+#include "core/ansi_text.h"
 #include "core/host_services.h"
 #include "render/image_set.h"
 #include "ui/dialog_controls.h"
@@ -52,6 +53,13 @@ bool DockletFolder(HWND docklet, char (&folder)[DockletFolderCapacity]) {
 
 // Only this thread writes the settings, so they are read here without the lock.
 INT_PTR Open(HWND dialog, LPARAM lParam) {
+  // The sample's state is this dialog's own; without it the dialog cannot work, and it
+  // ends at once as one that could not be shown.
+  PreviewState* preview = AttachPreviewState(dialog);
+  if (!preview) {
+    EndDialog(dialog, -1);
+    return TRUE;
+  }
   SetPropW(dialog, InstanceProperty, reinterpret_cast<HANDLE>(lParam));
   DockletInstance* instance = AttachedInstance(dialog);
   if (!instance) return TRUE;
@@ -73,7 +81,7 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
 
   HWND fonts = GetDlgItem(dialog, FontList);
   FillFontList(instance, fonts);
-  CopyWide(previewFontName, FontNameCapacity, instance->fontName);
+  CopyWide(preview->fontName, FontNameCapacity, instance->fontName);
   if (instance->fontName[0]) {
     LRESULT found = SendMessageW(fonts, CB_FINDSTRING, static_cast<WPARAM>(-1),
                                  reinterpret_cast<LPARAM>(instance->fontName));
@@ -82,12 +90,12 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
 
   // Setting the size text redraws the preview through the field's change notification;
   // the drawing below then shows the instance's own font, size and colour.
-  previewSize = instance->fontSize;
+  preview->size = instance->fontSize;
   wchar16 sizeText[SizeTextCapacity];
   FormatDecimal(instance->fontSize, sizeText, SizeTextCapacity);
   SetWindowTextW(GetDlgItem(dialog, FontSizeField), sizeText);
 
-  previewColor = instance->fontColor;
+  preview->color = instance->fontColor;
   RenderFontPreview(dialog, PreviewPicture, instance->fontName, instance->fontSize,
                     instance->fontColor);
   return FALSE;  // the platform puts no focus on the first control
@@ -117,6 +125,8 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
   ReadListSelection(GetDlgItem(dialog, FontList), pickedFont, FontNameCapacity);
   wchar16 sizeText[FontSizeTextCapacity];
   ReadControlText(GetDlgItem(dialog, FontSizeField), sizeText, FontSizeTextCapacity);
+  const PreviewState* preview = PreviewStateOf(dialog);
+  const COLORREF color = preview ? preview->color : instance->fontColor;
 
   {
     // A worker snapshots the texts and draws with the pictures under this lock, so it
@@ -134,7 +144,7 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
     instance->labelData = LabelDataFromChecks(checks, instance->labelData);
     if (pickedFont[0]) CopyWide(instance->fontName, FontNameCapacity, pickedFont);
     instance->fontSize = ParseFontSizeText(sizeText);
-    instance->fontColor = previewColor;
+    instance->fontColor = color;
   }
   EndDialog(dialog, 0);
   return TRUE;
@@ -185,6 +195,7 @@ extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM w
     case WM_DESTROY:
       RemovePropW(dialog, InstanceProperty);
       ReleaseFontPreview(dialog, PreviewPicture);
+      ReleasePreviewState(dialog);
       return FALSE;
     default:
       return FALSE;
@@ -193,8 +204,13 @@ extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM w
 
 void FillImageSetList(const char* folderPath, HWND list, const char* currentName) {
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  // The folder is in the ANSI code page, as the host names it; one that does not fit is
+  // not listed at all rather than cut to some other folder.
+  wchar16 folder[ListFolderCapacity];
   wchar16 pattern[SearchPatternCapacity];
-  if (!BuildImageSetPattern(folderPath, pattern, SearchPatternCapacity)) return;
+  if (!AnsiToWide(folderPath, folder, ListFolderCapacity) ||
+      !BuildImageSetPattern(folder, pattern, SearchPatternCapacity))
+    return;
   // A name that does not fit is compared as empty, and no folder is named that.
   wchar16 current[ImageSetCompareCapacity];
   Latin1ToWide(currentName, current, ImageSetCompareCapacity);

@@ -8,9 +8,9 @@ extern "C" int WINAPI OnConfigure(DockletInstance* instance);
 extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam,
                                              LPARAM lParam);
 
-// The image sets: the sub-folders of folderPath (8-bit, ending in its separator) in
-// listing order, the one named currentName (A to Z case ignored) selected. A null
-// folderPath, one that could not be had, leaves the list empty.
+// The image sets: the sub-folders of folderPath (8-bit in the ANSI code page, ending in
+// its separator) in listing order, the one named currentName (Latin-1, A to Z case
+// ignored) selected. A null folderPath, one that could not be had, leaves the list empty.
 void FillImageSetList(const char* folderPath, HWND list, const char* currentName);
 void FillFontList(DockletInstance* instance, HWND list);
 int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType,

@@ -40,12 +40,12 @@ bool ImageSetPickChanges(const wchar16* picked, const wchar16* current) {
   return !EqualsIgnoreAsciiCase(picked, current ? current : none);
 }
 
-bool BuildImageSetPattern(const char* folderPath, wchar16* pattern, size_t capacity) {
+bool BuildImageSetPattern(const wchar16* folder, wchar16* pattern, size_t capacity) {
   if (!pattern || capacity == 0) return false;
   pattern[0] = 0;
-  wchar16 folder[ListFolderCapacity];
-  if (!folderPath || !Latin1ToWide(folderPath, folder, ListFolderCapacity)) return false;
+  if (!folder) return false;
   size_t n = WideLength(folder);
+  if (n + 1 > ListFolderCapacity) return false;
   static const char wildcard[] = "*.*";
   if (n + sizeof wildcard > capacity) return false;
   for (size_t i = 0; i < n; ++i) pattern[i] = folder[i];

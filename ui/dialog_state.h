@@ -45,8 +45,8 @@ bool IsImageSetFolder(const wchar16* name, uint32_t attributes);
 // differs in more than the case of A to Z.
 bool ImageSetPickChanges(const wchar16* picked, const wchar16* current);
 
-// The listing pattern for a docklet folder (8-bit, ending in its separator): the folder
-// widened followed by "*.*". False, with an empty pattern, when the folder does not fit
-// ListFolderCapacity units or the pattern does not fit `capacity`; a null folder (one
-// whose path could not be had) gives false too.
-bool BuildImageSetPattern(const char* folderPath, wchar16* pattern, size_t capacity);
+// The listing pattern for a docklet folder (already widened, ending in its separator):
+// the folder followed by "*.*". False, with an empty pattern, when the folder does not
+// fit ListFolderCapacity units or the pattern does not fit `capacity`; a null folder
+// (one whose path could not be had) gives false too.
+bool BuildImageSetPattern(const wchar16* folder, wchar16* pattern, size_t capacity);

@@ -2,18 +2,19 @@
 
 #include <commdlg.h>
 
+#include <memory>
+#include <new>
+
 #include "render/gdiplus_objects.h"
 #include "render/path_text.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_state.h"
 
-wchar16 previewFontName[FontNameCapacity];
-int previewSize;
-COLORREF previewColor;
-
 static_assert(sizeof(CHOOSECOLORW) == 36, "the colour chooser's record of 32-bit Windows");
 
 namespace {
+
+const wchar_t PreviewProperty[] = L"Kestrune.preview";
 
 ARGB OpaqueDesktopColor() {
   COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
@@ -32,6 +33,26 @@ void GiveToControl(HWND dialog, int controlId, HBITMAP made) {
   if (shown != made) DeleteObject(made);
   if (previous && previous != made && previous != shown) DeleteObject(previous);
 }
+
+// Keeps a window from taking input while it lives, then gives it back the state it had.
+class InputDisabled {
+ public:
+  explicit InputDisabled(HWND window)
+      : window_(window), wasDisabled_(EnableWindow(window, FALSE) != 0) {}
+  ~InputDisabled() {
+    if (wasDisabled_) return;
+    EnableWindow(window_, TRUE);
+    // The chooser gave activation away while the dialog could not take it; a dialog
+    // already ended (hidden) is not brought back.
+    if (IsWindowVisible(window_) && GetActiveWindow() != window_) SetActiveWindow(window_);
+  }
+  InputDisabled(const InputDisabled&) = delete;
+  InputDisabled& operator=(const InputDisabled&) = delete;
+
+ private:
+  HWND window_;
+  bool wasDisabled_;
+};
 
 }  // namespace
 
@@ -66,32 +87,63 @@ void ReleaseFontPreview(HWND dialog, int controlId) {
   if (shown) DeleteObject(shown);
 }
 
+PreviewState* AttachPreviewState(HWND dialog) {
+  std::unique_ptr<PreviewState> made(new (std::nothrow) PreviewState());
+  ReleasePreviewState(dialog);
+  if (!made || !SetPropW(dialog, PreviewProperty, made.get())) return nullptr;
+  return made.release();
+}
+
+PreviewState* PreviewStateOf(HWND dialog) {
+  return static_cast<PreviewState*>(GetPropW(dialog, PreviewProperty));
+}
+
+void ReleasePreviewState(HWND dialog) {
+  std::unique_ptr<PreviewState> owned(
+      static_cast<PreviewState*>(RemovePropW(dialog, PreviewProperty)));
+}
+
 void PreviewFontPicked(HWND dialog) {
+  PreviewState* preview = PreviewStateOf(dialog);
+  if (!preview) return;
   wchar16 picked[FontNameCapacity];
   ReadListSelection(GetDlgItem(dialog, FontList), picked, FontNameCapacity);
-  if (picked[0]) CopyWide(previewFontName, FontNameCapacity, picked);
-  RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
+  if (picked[0]) CopyWide(preview->fontName, FontNameCapacity, picked);
+  RenderFontPreview(dialog, PreviewPicture, preview->fontName, preview->size, preview->color);
 }
 
 void PreviewSizeChanged(HWND dialog) {
+  PreviewState* preview = PreviewStateOf(dialog);
+  if (!preview) return;
   wchar16 text[FontSizeTextCapacity];
   ReadControlText(GetDlgItem(dialog, FontSizeField), text, FontSizeTextCapacity);
-  previewSize = ParseFontSizeText(text);
-  RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
+  preview->size = ParseFontSizeText(text);
+  RenderFontPreview(dialog, PreviewPicture, preview->fontName, preview->size, preview->color);
 }
 
 void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
-  if (!instance || IsDestroying(instance)) return;
+  if (!instance || IsDestroying(instance) || !PreviewStateOf(dialog)) return;
   // Custom colours last only as long as the chooser: every opening starts all black.
   COLORREF custom[16] = {};
   CHOOSECOLORW chooser = {};
   chooser.lStructSize = sizeof chooser;
   chooser.hwndOwner = instance->dockletWindow;
-  chooser.rgbResult = previewColor;
+  chooser.rgbResult = PreviewStateOf(dialog)->color;
   chooser.lpCustColors = custom;
   chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
+  BOOL chosen;
+  {
+    // The chooser's owner is the docklet window, which the dialog has disabled already;
+    // the dialog itself would stay open to input behind it (a second chooser, or OK
+    // while the first is up, and the colour picked after that dropped).
+    InputDisabled whileChoosing(dialog);
+    chosen = ChooseColorW(&chooser);
+  }
   // Ended by OnDestroy, the chooser's answer belongs to no item any more.
-  if (!ChooseColorW(&chooser) || IsDestroying(instance)) return;
-  previewColor = chooser.rgbResult;
-  RenderFontPreview(dialog, PreviewPicture, previewFontName, previewSize, previewColor);
+  if (!chosen || IsDestroying(instance)) return;
+  // Looked up again: the dialog may have gone during the chooser's modal loop.
+  PreviewState* preview = PreviewStateOf(dialog);
+  if (!preview) return;
+  preview->color = chooser.rgbResult;
+  RenderFontPreview(dialog, PreviewPicture, preview->fontName, preview->size, preview->color);
 }

@@ -2,11 +2,23 @@
 #pragma once
 #include "core/instance.h"
 
-// What the sample shows. Once per process: the dialog sets them from the instance when
-// it opens, the handlers below change them, OK takes the colour from here.
-extern wchar16 previewFontName[FontNameCapacity];
-extern int previewSize;
-extern COLORREF previewColor;
+// What one dialog's sample shows. Every open dialog has its own, held by its window,
+// so two items' dialogs open at once never take each other's choices: the dialog fills
+// it from the instance when it opens, the handlers below change it, OK takes the colour
+// from it, and it goes with the dialog.
+struct PreviewState {
+  wchar16 fontName[FontNameCapacity];
+  int size;
+  COLORREF color;
+};
+
+// A new empty state for the dialog, in place of any it had; null when there is no
+// memory for one.
+PreviewState* AttachPreviewState(HWND dialog);
+// The dialog's state; null before it is attached and after it is released.
+PreviewState* PreviewStateOf(HWND dialog);
+// Frees the dialog's state (it is closing); nothing when it has none.
+void ReleasePreviewState(HWND dialog);
 
 enum { PreviewWidth = 100, PreviewHeight = 60 };
 
@@ -19,6 +31,8 @@ void RenderFontPreview(HWND dialog, int controlId, const wchar16* familyName, in
 // Takes the last picture back from the control and deletes it (the dialog is closing).
 void ReleaseFontPreview(HWND dialog, int controlId);
 
+// The handlers of the font list, the size field and the colour button. Without a state
+// attached to the dialog they do nothing.
 void PreviewFontPicked(HWND dialog);
 void PreviewSizeChanged(HWND dialog);
 void PreviewChooseColor(HWND dialog, DockletInstance* instance);

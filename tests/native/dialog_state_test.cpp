@@ -127,35 +127,36 @@ TEST(ImageSetPick, ReplacesOnlyForANameThatReallyDiffers) {
 
 TEST(ImageSetPattern, AppendsTheWildcardWithinBounds) {
   wchar16 pattern[SearchPatternCapacity];
-  ASSERT_TRUE(BuildImageSetPattern("C:\\Dock\\Docklets\\Kestrune\\", pattern, SearchPatternCapacity));
+  ASSERT_TRUE(BuildImageSetPattern(W(u"C:\\Dock\\Docklets\\Kestrune\\"), pattern, SearchPatternCapacity));
   EXPECT_EQ(U(pattern), u"C:\\Dock\\Docklets\\Kestrune\\*.*");
 
-  ASSERT_TRUE(BuildImageSetPattern("\xe9\\", pattern, SearchPatternCapacity));
-  EXPECT_EQ(pattern[0], 0xE9);
+  // Units beyond Latin-1 (a folder decoded from the ANSI code page) pass unchanged.
+  ASSERT_TRUE(BuildImageSetPattern(W(u"C:\\Caf\u20ac\\"), pattern, SearchPatternCapacity));
+  EXPECT_EQ(U(pattern), u"C:\\Caf\u20ac\\*.*");
 
-  std::string longest(ListFolderCapacity - 1, 'a');
-  ASSERT_TRUE(BuildImageSetPattern(longest.c_str(), pattern, SearchPatternCapacity));
-  EXPECT_EQ(U(pattern), std::u16string(ListFolderCapacity - 1, u'a') + u"*.*");
+  const std::u16string longest(ListFolderCapacity - 1, u'a');
+  ASSERT_TRUE(BuildImageSetPattern(W(longest.c_str()), pattern, SearchPatternCapacity));
+  EXPECT_EQ(U(pattern), longest + u"*.*");
 
-  const std::string tooLong(ListFolderCapacity, 'a'), far(4000, 'b');
+  const std::u16string tooLong(ListFolderCapacity, u'a'), far(4000, u'b');
   struct Refused {
-    const char* folder;
+    const char16_t* folder;
     size_t capacity;
   } refused[] = {
-      {nullptr, SearchPatternCapacity},         // the folder could not be had
-      {tooLong.c_str(), SearchPatternCapacity}, // does not fit once widened
+      {nullptr, SearchPatternCapacity},          // the folder could not be had
+      {tooLong.c_str(), SearchPatternCapacity},  // more than a listed folder may hold
       {far.c_str(), SearchPatternCapacity},
-      {"C:\\x\\", 8},                           // the pattern does not fit
+      {u"C:\\x\\", 8},                           // the pattern does not fit
   };
   for (const Refused& r : refused) {
-    SCOPED_TRACE(r.folder ? std::to_string(strlen(r.folder)) : "null");
+    SCOPED_TRACE(r.folder ? std::to_string(std::char_traits<char16_t>::length(r.folder)) : "null");
     pattern[0] = 'x';
-    EXPECT_FALSE(BuildImageSetPattern(r.folder, pattern, r.capacity));
+    EXPECT_FALSE(BuildImageSetPattern(W(r.folder), pattern, r.capacity));
     EXPECT_EQ(pattern[0], 0);
   }
   // A pattern that just fits its buffer.
   wchar16 tight[9];
-  EXPECT_TRUE(BuildImageSetPattern("C:\\x\\", tight, 9));
+  EXPECT_TRUE(BuildImageSetPattern(W(u"C:\\x\\"), tight, 9));
   EXPECT_EQ(U(tight), u"C:\\x\\*.*");
 }
 

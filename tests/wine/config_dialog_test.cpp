@@ -5,15 +5,18 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/instance.h"
 #include "core/settings.h"
 #include "host/dock_host.h"
+#include "host/iat_patch.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"
 #include "tests/wine/dialog_script.h"
@@ -221,6 +224,29 @@ TEST_F(ConfigDialog, NoListableFolderLeavesTheListEmptyAndOkKeepsTheSet) {
     EXPECT_EQ(std::wstring(item_->imagesFolder), L"icons");
     EXPECT_EQ(dockhost::CountOf("DockletSetImageFile"), 0u);
   }
+}
+
+// The host's folders are in the ANSI code page; under code page 1252 the byte 0x80 is
+// the euro sign, which Latin-1 does not have.
+TEST_F(ConfigDialog, SetsUnderADockletFolderWithAEuroSignAreListed) {
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "the ANSI code page here is " << GetACP()
+                 << ", not 1252, so byte 0x80 is not the euro sign";
+  const std::string root = dir_ / "Caf\x80\\";
+  ASSERT_TRUE(MakeDir(root + "Docklets\\Kestrune\\Glass\\"));
+  ASSERT_TRUE(MakeDir(root + "Docklets\\Kestrune\\R\xe9sum\xe9\\"));
+  dockhost::SetFolders(window_.get(), root, "Docklets\\Kestrune\\");
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"Glass");
+  std::vector<std::wstring> items;
+  std::wstring selected;
+  Run({[&](HWND d) {
+         items = ItemsOf(d, ImageSets);
+         selected = SelectedOf(d, ImageSets);
+       },
+       CancelStep()});
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, (std::vector<std::wstring>{L"Glass", L"R\u00e9sum\u00e9"}));
+  EXPECT_EQ(selected, L"Glass");
 }
 
 TEST_F(ConfigDialog, ASetNameWithoutAnEightBitFormSelectsNothingAndStays) {
@@ -448,7 +474,7 @@ TEST_F(ConfigDialog, CancelAfterChangesInEveryControlChangesNothing) {
              break;
            }
          SetTextOf(d, Size, L"30");
-         previewColor = RGB(200, 0, 0);  // as a colour picked with the chooser leaves it
+         PreviewStateOf(d)->color = RGB(200, 0, 0);  // as a colour picked with the chooser leaves it
          Press(d, FontButton);           // hidden, and without an action
        },
        CancelStep()});
@@ -462,7 +488,7 @@ TEST_F(ConfigDialog, CancelAfterChangesInEveryControlChangesNothing) {
          title = TextOf(d, Title);
          size = TextOf(d, Size);
          set = SelectedOf(d, ImageSets);
-         color = previewColor;
+         color = PreviewStateOf(d)->color;
        },
        CancelStep()});
   EXPECT_EQ(title, L"Uptime");
@@ -472,7 +498,7 @@ TEST_F(ConfigDialog, CancelAfterChangesInEveryControlChangesNothing) {
 }
 
 TEST_F(ConfigDialog, OkWritesTheColourOfThePreviewAndStartsNoUpdate) {
-  Run({[&](HWND) { previewColor = RGB(0, 128, 255); }, OkStep()});
+  Run({[&](HWND d) { PreviewStateOf(d)->color = RGB(0, 128, 255); }, OkStep()});
   EXPECT_EQ(item_->fontColor, RGB(0, 128, 255));
   EXPECT_EQ(item_->workerThread, nullptr);
   EXPECT_EQ(dockhost::CountOf("DockletSetLabel"), 0u);
@@ -521,6 +547,101 @@ TEST_F(ConfigDialog, ADialogThatCannotBeShownChangesNothing) {
   EXPECT_EQ(OnConfigure(item_), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
   EXPECT_EQ(OnConfigure(nullptr), -1);
+}
+
+// The colour chooser, answered by the colour each docklet window's user picks.
+std::map<HWND, COLORREF> g_pickFor;
+BOOL WINAPI PickForOwner(CHOOSECOLORW* chooser) {
+  auto found = g_pickFor.find(chooser->hwndOwner);
+  if (found == g_pickFor.end()) return FALSE;
+  chooser->rgbResult = found->second;
+  return TRUE;
+}
+
+// A modal dialog disables only its own item's window, so a second item's dialog can be
+// opened while the first is up. Each must keep its own picked colour, whichever of the
+// two picked last and whichever closes first.
+TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
+  enum Who { A, B };
+  struct Close {
+    Who who;
+    int button;
+  };
+  struct Case {
+    const char* what;
+    Who lastPicker;
+    Close first, second;
+  } cases[] = {
+      {"B OK, then A Cancel", A, {B, IDOK}, {A, IDCANCEL}},
+      {"B Cancel, then A OK", B, {B, IDCANCEL}, {A, IDOK}},
+      {"A OK while B is open, then B Cancel", B, {A, IDOK}, {B, IDCANCEL}},
+      {"A Cancel while B is open, then B OK", A, {A, IDCANCEL}, {B, IDOK}},
+      {"B OK, then A OK", B, {B, IDOK}, {A, IDOK}},
+  };
+  ImportPatch chooser(GetModuleHandleW(nullptr), "comdlg32.dll", "ChooseColorW",
+                      reinterpret_cast<void*>(PickForOwner));
+  ASSERT_TRUE(chooser.active());
+  TestWindow otherWindow;
+  const COLORREF startA = RGB(1, 2, 3), startB = RGB(4, 5, 6);
+  const COLORREF pickA = RGB(200, 0, 0), pickB = RGB(0, 0, 200);
+  g_pickFor = {{window_.get(), pickA}, {otherWindow.get(), pickB}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* other = NewInstanceRecord();
+    ASSERT_NE(other, nullptr);
+    other->dockletWindow = otherWindow.get();
+    other->moduleInstance = Docklet();
+    SetDefaultSettings(other);
+    item_->fontColor = startA;
+    other->fontColor = startB;
+    const HWND owners[] = {window_.get(), otherWindow.get()};
+    int otherResult = 99;
+    bool otherOpenedWithinTheFirst = false;
+    DialogScript script(
+        Caption,
+        std::vector<DialogScript::OwnedStep>{
+            {owners[A], [](HWND d) { Press(d, Choose); }},
+            {owners[A],
+             [&](HWND) {
+               RunSoon([&] {
+                 otherResult = OnConfigure(other);
+                 otherOpenedWithinTheFirst = true;
+               });
+             }},
+            {owners[B], [](HWND d) { Press(d, Choose); }},
+            {owners[c.lastPicker], [](HWND d) { Press(d, Choose); }},
+            {owners[c.first.who], [&](HWND d) { Press(d, c.first.button); }},
+            {owners[c.second.who], [&](HWND d) { Press(d, c.second.button); }},
+        });
+    EXPECT_EQ(OnConfigure(item_), 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.timedOut());
+    EXPECT_TRUE(otherOpenedWithinTheFirst);
+    EXPECT_EQ(otherResult, 0);
+    const bool okA = (c.first.who == A ? c.first : c.second).button == IDOK;
+    const bool okB = (c.first.who == B ? c.first : c.second).button == IDOK;
+    EXPECT_EQ(item_->fontColor, okA ? pickA : startA);
+    EXPECT_EQ(other->fontColor, okB ? pickB : startB);
+    FreeInstanceRecord(other);
+  }
+}
+
+// A property store that refuses everything but the instance's own.
+using SetPropWFn = BOOL(WINAPI*)(HWND, LPCWSTR, HANDLE);
+SetPropWFn g_realSetProp;
+BOOL WINAPI OnlyTheInstanceProperty(HWND window, LPCWSTR name, HANDLE data) {
+  if (IS_INTRESOURCE(name) || wcscmp(name, L"lpData") != 0) return FALSE;
+  return g_realSetProp(window, name, data);
+}
+
+TEST_F(ConfigDialog, ADialogWithoutRoomForItsSampleEndsAsOneThatCannotBeShown) {
+  ImportPatch refuse(GetModuleHandleW(nullptr), "user32.dll", "SetPropW",
+                     reinterpret_cast<void*>(OnlyTheInstanceProperty));
+  ASSERT_TRUE(refuse.active());
+  g_realSetProp = refuse.original<SetPropWFn>();
+  const Settings before = SettingsOf(item_);
+  EXPECT_EQ(OnConfigure(item_), -1);
+  EXPECT_TRUE(SettingsOf(item_) == before);
 }
 
 // Updates run while OK writes the texts and swaps the image set; a worker must see

@@ -1,13 +1,17 @@
 // Drives a modal dialog the way a person would: from a timer on the dialog's own thread,
 // one step per tick, each step finding the dialog by its caption and acting on its
 // controls. A watchdog thread cancels a dialog that never closes, so a fault shows as a
-// failed test rather than a hung one. Header-only: each test program includes it.
+// failed test rather than a hung one. Several dialogs of one caption can be open at once
+// (one item's dialog opened from within another's): a step can then name the dialog by
+// its owner window. Header-only: each test program includes it.
 #pragma once
 #include <windows.h>
 
 #include <stdint.h>
+#include <wchar.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,14 +21,19 @@ namespace testing_support {
 class DialogScript {
  public:
   using Step = std::function<void(HWND dialog)>;
+  // A step for the dialog owned by `owner`; it waits until that dialog is open.
+  struct OwnedStep {
+    HWND owner;
+    Step step;
+  };
 
-  DialogScript(const wchar_t* caption, std::vector<Step> steps)
+  DialogScript(const wchar_t* caption, std::vector<Step> steps) : caption_(caption) {
+    for (Step& step : steps) steps_.push_back({nullptr, std::move(step)});
+    Start();
+  }
+  DialogScript(const wchar_t* caption, std::vector<OwnedStep> steps)
       : caption_(caption), steps_(std::move(steps)) {
-    current_ = this;
-    done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    thread_ = GetCurrentThreadId();
-    timer_ = SetTimer(nullptr, 0, 10, Tick);
-    watchdog_ = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+    Start();
   }
   ~DialogScript() {
     if (timer_) KillTimer(nullptr, timer_);
@@ -34,7 +43,7 @@ class DialogScript {
       CloseHandle(watchdog_);
     }
     CloseHandle(done_);
-    current_ = nullptr;
+    live_.erase(timer_);
   }
   DialogScript(const DialogScript&) = delete;
   DialogScript& operator=(const DialogScript&) = delete;
@@ -45,14 +54,24 @@ class DialogScript {
   bool timedOut() const { return timedOut_ != 0; }
 
  private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    DialogScript* self = current_;
-    if (!self || self->busy_ || self->finished()) return;
-    HWND dialog = self->Find();
+  void Start() {
+    done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = GetCurrentThreadId();
+    timer_ = SetTimer(nullptr, 0, 10, Tick);
+    live_[timer_] = this;
+    watchdog_ = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+  }
+
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    auto found = live_.find(timer);
+    if (found == live_.end()) return;
+    DialogScript* self = found->second;
+    if (self->busy_ || self->finished()) return;
+    HWND dialog = self->Find(self->steps_[self->next_].owner);
     if (!dialog) return;
     // A step that opens a modal loop of its own (a chooser) must not be re-entered.
     self->busy_ = true;
-    Step step = self->steps_[self->next_++];
+    Step step = self->steps_[self->next_++].step;
     step(dialog);
     self->busy_ = false;
   }
@@ -71,7 +90,29 @@ class DialogScript {
     return TRUE;
   }
 
-  HWND Find() const {
+  struct OwnerSearch {
+    const DialogScript* self;
+    HWND owner, found;
+  };
+  static BOOL CALLBACK MatchOwned(HWND window, LPARAM parameter) {
+    auto search = reinterpret_cast<OwnerSearch*>(parameter);
+    wchar_t text[128] = L"", kind[16] = L"";
+    GetClassNameW(window, kind, 16);
+    GetWindowTextW(window, text, 128);
+    if (GetWindow(window, GW_OWNER) != search->owner || wcscmp(kind, L"#32770") != 0 ||
+        search->self->caption_ != text)
+      return TRUE;
+    search->found = window;
+    return FALSE;
+  }
+
+  // The dialog of the caption on this thread; with an owner, the one that window owns.
+  HWND Find(HWND owner) const {
+    if (owner) {
+      OwnerSearch search = {this, owner, nullptr};
+      EnumThreadWindows(thread_, MatchOwned, reinterpret_cast<LPARAM>(&search));
+      return search.found;
+    }
     HWND dialog = FindWindowW(L"#32770", caption_.c_str());
     if (!dialog) return nullptr;
     if (GetWindowThreadProcessId(dialog, nullptr) != thread_) return nullptr;
@@ -79,7 +120,7 @@ class DialogScript {
   }
 
   std::wstring caption_;
-  std::vector<Step> steps_;
+  std::vector<OwnedStep> steps_;
   size_t next_ = 0;
   bool busy_ = false;
   volatile LONG timedOut_ = 0;
@@ -87,8 +128,31 @@ class DialogScript {
   HANDLE watchdog_ = nullptr;
   DWORD thread_ = 0;
   UINT_PTR timer_ = 0;
-  static inline DialogScript* current_ = nullptr;
+  static inline std::map<UINT_PTR, DialogScript*> live_;
 };
+
+namespace detail {
+inline std::map<UINT_PTR, std::function<void()>>& SoonActions() {
+  static std::map<UINT_PTR, std::function<void()>> actions;
+  return actions;
+}
+inline void CALLBACK FireSoon(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  auto found = SoonActions().find(timer);
+  if (found == SoonActions().end()) return;
+  std::function<void()> action = std::move(found->second);
+  SoonActions().erase(found);
+  action();
+}
+}  // namespace detail
+
+// Runs `action` from a one-off timer of this thread, the next time its message loop (a
+// dialog's modal loop included) looks: outside any script step, so the action may open
+// a modal dialog of its own while the scripts go on stepping.
+inline void RunSoon(std::function<void()> action) {
+  UINT_PTR timer = SetTimer(nullptr, 0, 0, detail::FireSoon);
+  if (timer) detail::SoonActions()[timer] = std::move(action);
+}
 
 // ---- acting on controls as a person would ----
 

@@ -7,6 +7,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -271,13 +272,15 @@ struct Chooser {
   DWORD flags;
   LPARAM custData;
   bool hook, templateName;
+  bool dialogEnabled;  // whether the configuration dialog took input meanwhile
 };
 std::vector<Chooser> g_choosers;
 BOOL g_chooserAnswer = TRUE;
 COLORREF g_chosen = RGB(255, 0, 0);
 BOOL WINAPI FakeChooseColor(CHOOSECOLORW* cc) {
   Chooser seen = {cc->lStructSize, cc->hwndOwner, cc->hInstance, cc->rgbResult, true,
-                  cc->Flags, cc->lCustData, cc->lpfnHook != nullptr, cc->lpTemplateName != nullptr};
+                  cc->Flags, cc->lCustData, cc->lpfnHook != nullptr, cc->lpTemplateName != nullptr,
+                  IsWindowEnabled(FindWindowW(L"#32770", Caption)) != 0};
   for (int i = 0; i < 16; ++i) {
     if (cc->lpCustColors[i] != 0) seen.customAllBlack = false;
     cc->lpCustColors[i] = RGB(12, 34, 56);  // a custom colour the user defined
@@ -324,10 +327,16 @@ class PreviewInDialog : public FontPreview {
   DockletInstance* item_ = nullptr;
 };
 
-TEST_F(PreviewInDialog, OpensShowingTheRecordsFontSizeAndColourOverStaleState) {
-  CopyWide(previewFontName, FontNameCapacity, L"No Such Family");
-  previewSize = 40;
-  previewColor = RGB(0, 255, 0);
+TEST_F(PreviewInDialog, OpensShowingTheRecordsFontSizeAndColourOverAnEarlierDialogs) {
+  // An earlier dialog whose sample was left on other choices, then cancelled.
+  Run({[&](HWND d) {
+         PreviewState* stale = PreviewStateOf(d);
+         ASSERT_NE(stale, nullptr);
+         CopyWide(stale->fontName, FontNameCapacity, L"No Such Family");
+         stale->size = 40;
+         stale->color = RGB(0, 255, 0);
+         Press(d, IDCANCEL);
+       }});
   item_->fontSize = 12;
   item_->fontColor = RGB(0, 0, 255);
   int blue = 0, green = -1;
@@ -337,9 +346,11 @@ TEST_F(PreviewInDialog, OpensShowingTheRecordsFontSizeAndColourOverStaleState) {
   Run({[&](HWND d) {
          blue = Inked(d, RGB(0, 0, 255));
          green = Inked(d, RGB(0, 255, 0));
-         name = previewFontName;
-         size = previewSize;
-         color = previewColor;
+         const PreviewState* preview = PreviewStateOf(d);
+         ASSERT_NE(preview, nullptr);
+         name = preview->fontName;
+         size = preview->size;
+         color = preview->color;
          Press(d, IDCANCEL);
        }});
   EXPECT_GT(blue, 0);
@@ -353,13 +364,13 @@ TEST_F(PreviewInDialog, RedrawnAsTheSizeIsEmptiedAndTyped) {
   int sizes[3] = {}, inked[3] = {};
   Run({[&](HWND d) {
          SetTextOf(d, Size, L"");
-         sizes[0] = previewSize;
+         sizes[0] = PreviewStateOf(d)->size;
          inked[0] = Inked(d, 0);
          Type(d, Size, L"2");
-         sizes[1] = previewSize;
+         sizes[1] = PreviewStateOf(d)->size;
          inked[1] = Inked(d, 0);
          Type(d, Size, L"4");
-         sizes[2] = previewSize;
+         sizes[2] = PreviewStateOf(d)->size;
          inked[2] = Inked(d, 0);
          Press(d, IDCANCEL);
        }});
@@ -378,7 +389,7 @@ TEST_F(PreviewInDialog, RedrawnWhenAFontIsPicked) {
          before = Inked(d, 0);
          Pick(d, Fonts, L"Tahoma");
          after = Inked(d, 0);
-         name = previewFontName;
+         name = PreviewStateOf(d)->fontName;
          Press(d, IDCANCEL);
        }});
   EXPECT_EQ(before, 0);
@@ -400,7 +411,7 @@ TEST_F(PreviewInDialog, TheChooserOpensAtThePreviewColourAndOkStoresThePick) {
          g_chooserAnswer = FALSE;  // closed without a choice
          Press(d, Choose);
          afterRefusal = Shown(d);
-         afterRefusalColor = previewColor;
+         afterRefusalColor = PreviewStateOf(d)->color;
          Press(d, IDOK);
        }});
   ASSERT_EQ(g_choosers.size(), 2u);
@@ -423,6 +434,36 @@ TEST_F(PreviewInDialog, TheChooserOpensAtThePreviewColourAndOkStoresThePick) {
   EXPECT_EQ(item_->fontColor, RGB(255, 0, 0));
 }
 
+TEST_F(PreviewInDialog, TheDialogTakesNoInputWhileTheChooserIsOpen) {
+  struct Case {
+    const char* what;
+    BOOL answer;
+    bool disabledBefore;
+  } cases[] = {
+      {"a colour chosen", TRUE, false},
+      {"closed without a choice, or failed", FALSE, false},
+      {"the dialog disabled before: it stays so", TRUE, true},
+  };
+  std::vector<bool> enabledAfter;
+  Run({[&](HWND d) {
+         for (const Case& c : cases) {
+           g_chooserAnswer = c.answer;
+           if (c.disabledBefore) EnableWindow(d, FALSE);
+           Press(d, Choose);
+           enabledAfter.push_back(IsWindowEnabled(d) != 0);
+           EnableWindow(d, TRUE);
+         }
+         Press(d, IDCANCEL);
+       }});
+  ASSERT_EQ(g_choosers.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_FALSE(g_choosers[i].dialogEnabled);
+    EXPECT_EQ(g_choosers[i].owner, window_.get());  // the owner stays the docklet window
+    EXPECT_EQ(enabledAfter[i], !cases[i].disabledBefore);
+  }
+}
+
 TEST_F(PreviewInDialog, CancelDropsAPickedColourAndTheNextOpeningStartsFromTheRecord) {
   item_->fontColor = RGB(0, 0, 200);
   g_chosen = RGB(255, 0, 0);
@@ -434,7 +475,7 @@ TEST_F(PreviewInDialog, CancelDropsAPickedColourAndTheNextOpeningStartsFromTheRe
   COLORREF opened = 0;
   int blue = 0;
   Run({[&](HWND d) {
-         opened = previewColor;
+         opened = PreviewStateOf(d)->color;
          blue = Inked(d, RGB(0, 0, 200));
          Press(d, IDCANCEL);
        }});

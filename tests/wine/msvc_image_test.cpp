@@ -81,11 +81,12 @@ TEST(MsvcImage, HasTheHostsLayout) {
 }
 
 TEST(MsvcImage, HostDeletesAFaceThroughEntryZero) {
-  // Flags 1 is what `delete face` does in the host; 0 destroys without freeing.
+  // Flags 1 is what `delete face` does in the host; 0 destroys without freeing. Bit 1
+  // would ask for an array delete, which no host does with a single image.
   struct Case {
     unsigned flags;
     int memoryLeft;
-  } cases[] = {{1, 0}, {0, 1}, {3, 0}};
+  } cases[] = {{1, 0}, {0, 1}};
   for (const Case& c : cases) {
     GdiplusCensus census;
     DockletInstance* instance = NewInstanceRecord();

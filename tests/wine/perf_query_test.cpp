@@ -3,7 +3,10 @@
 // itself, so its own import table is where RegQueryValueExW, HeapAlloc and HeapFree are
 // answered.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
+#include <windows.h>
+#include <winperf.h>
 
 #include <algorithm>
 #include <functional>
@@ -335,12 +338,63 @@ TEST_F(PerfQuery, ComputeUptimeBreakdownWithoutARecordDoesNotQuery) {
   EXPECT_EQ(watch_.allocations, 0);
 }
 
-// Wine's own answer has no System object (its header length points at the end).
-TEST(PerfQueryOnWine, TheRealQueryEndsWithNotFound) {
-  EXPECT_EQ(QuerySystemUptime(), UptimeNotFound);
+// Whether a performance-data block holds the System object among its objects.
+bool HoldsSystemObject(const std::vector<uint8_t>& data) {
+  if (data.size() < sizeof(PERF_DATA_BLOCK)) return false;
+  const auto* block = reinterpret_cast<const PERF_DATA_BLOCK*>(data.data());
+  size_t at = block->HeaderLength;
+  for (DWORD i = 0; i < block->NumObjectTypes; ++i) {
+    if (at + sizeof(PERF_OBJECT_TYPE) > data.size()) return false;
+    const auto* object = reinterpret_cast<const PERF_OBJECT_TYPE*>(data.data() + at);
+    if (object->ObjectNameTitleIndex == dockhost::PerfObjectSystem) return true;
+    if (object->TotalByteLength == 0) return false;
+    at += object->TotalByteLength;
+  }
+  return false;
+}
+
+// The platform's own performance data, read here by the test itself: Wine's has no
+// System object (its header length points at the end), Windows' has.
+bool PlatformHasSystemObject() {
+  std::vector<uint8_t> data(64 * 1024);
+  LSTATUS status;
+  DWORD size;
+  for (;;) {
+    size = static_cast<DWORD>(data.size());
+    status = RegQueryValueExW(HKEY_PERFORMANCE_DATA, L"2", nullptr, nullptr, data.data(), &size);
+    if (status != ERROR_MORE_DATA || data.size() >= 64u * 1024 * 1024) break;
+    data.resize(data.size() * 2);
+  }
+  RegCloseKey(HKEY_PERFORMANCE_DATA);
+  if (status != ERROR_SUCCESS) return false;
+  data.resize(std::min<size_t>(size, data.size()));
+  return HoldsSystemObject(data);
+}
+
+// The real query, whichever answer the platform gives: with a System object, an uptime
+// that agrees with the system's own tick count; without one, not found.
+TEST(PerfQueryOnThisPlatform, GivesTheMachinesUptimeOrNotFound) {
+  // The test's own look at the platform's answer tells the two cases apart.
+  ASSERT_TRUE(HoldsSystemObject(dockhost::SystemUptimeBlock(5)));
+  ASSERT_FALSE(HoldsSystemObject(dockhost::BuildPerfBlock(dockhost::PerfBlockSpec{}).bytes));
+
+  const uint32_t seconds = QuerySystemUptime();
   UptimeBreakdown b = {};
   ComputeUptimeBreakdown(&b, 0);
-  EXPECT_EQ(b.totalSeconds, UptimeNotFound);
+  const uint64_t ticks = GetTickCount64() / 1000;
+  if (!PlatformHasSystemObject()) {
+    printf("the platform's performance data has no System object\n");
+    EXPECT_EQ(seconds, UptimeNotFound);
+    EXPECT_EQ(b.totalSeconds, UptimeNotFound);
+    return;
+  }
+  printf("the platform's performance data has a System object\n");
+  ASSERT_NE(seconds, UptimeNotFound);
+  EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(ticks), 120.0);
+  EXPECT_NEAR(static_cast<double>(b.totalSeconds), static_cast<double>(ticks), 120.0);
+  EXPECT_EQ(uint64_t(b.days) * 86400 + b.hours * 3600 + b.minutes * 60 + b.seconds,
+            b.totalSeconds);
+  EXPECT_NE(std::wstring(b.text).find(L" secs"), std::wstring::npos);
 }
 
 }  // namespace

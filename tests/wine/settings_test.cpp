@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/ansi_text.h"
 #include "core/settings.h"
 #include "tests/wine/support.h"
 
@@ -137,6 +138,61 @@ TEST(LoadSettings, Latin1GroupAndValues) {
   Record r;
   LoadSettings(r.p, ini.c_str(), "Gr\xfcn");
   EXPECT_EQ(W(r->title), L"Caf\u00e9");
+}
+
+// The host names its INI file in the ANSI code page; under code page 1252 the byte 0x80
+// is the euro sign, which Latin-1 does not have.
+bool AnsiIs1252() { return GetACP() == 1252; }
+const char SkipNot1252[] =
+    "the ANSI code page here is not 1252, so byte 0x80 is not the euro sign";
+
+TEST(AnsiToWide, DecodesByTheAnsiCodePageAndRefusesWhatDoesNotFit) {
+  if (!AnsiIs1252()) GTEST_SKIP() << SkipNot1252 << " (it is " << GetACP() << ")";
+  wchar16 out[5] = {L'x'};
+  EXPECT_TRUE(AnsiToWide("a\x80\xe9", out, 4));
+  EXPECT_EQ(W(out), L"a\u20ac\u00e9");
+  out[0] = L'x';
+  EXPECT_FALSE(AnsiToWide("abcd", out, 4));  // needs 5 units with the terminator
+  EXPECT_EQ(out[0], 0);
+  EXPECT_TRUE(AnsiToWide("abcd", out, 5));
+  out[0] = L'x';
+  EXPECT_FALSE(AnsiToWide(nullptr, out, 5));
+  EXPECT_EQ(out[0], 0);
+  EXPECT_FALSE(AnsiToWide("a", out, 0));
+}
+
+TEST(HostFolderInTheAnsiCodePage, SettingsUnderAEuroFolderAreReadAndSavedInPlace) {
+  if (!AnsiIs1252()) GTEST_SKIP() << SkipNot1252 << " (it is " << GetACP() << ")";
+  TempDir dir;
+  const std::string folder = dir / "Caf\x80\\", ini = folder + "items.ini", group = "Gr\x80n";
+  ASSERT_TRUE(testing_support::MakeDir(folder));
+  std::wstring wideIni(ini.size() + 1, L'\0');
+  wideIni.resize(MultiByteToWideChar(CP_ACP, 0, ini.c_str(), -1, &wideIni[0],
+                                     static_cast<int>(wideIni.size())) - 1);
+  ASSERT_NE(wideIni.find(L"Caf\u20ac\\items.ini"), std::wstring::npos);
+  WritePrivateProfileStringW(L"Gr\u20acn", L"Title", L"Server", wideIni.c_str());
+  WritePrivateProfileStringW(L"Gr\u20acn", L"LabelData", L"6", wideIni.c_str());
+  WritePrivateProfileStringW(L"Gr\u20acn", L"FontColor", L"255", wideIni.c_str());
+
+  testing_support::TestWindow window;
+  {
+    testing_support::DockletItem item(window.get(), ini.c_str(), group.c_str());
+    ASSERT_NE(item.get(), nullptr);
+    EXPECT_EQ(W(item.get()->title), L"Server");
+    EXPECT_EQ(item.get()->labelData, 6);
+    EXPECT_EQ(item.get()->fontColor, 255u);
+
+    ASSERT_TRUE(DeleteFileW(wideIni.c_str()));
+    item.Save(ini.c_str(), group.c_str());
+  }
+  // Written again to that same file, under that same group.
+  wchar_t value[64] = L"";
+  GetPrivateProfileStringW(L"Gr\u20acn", L"Title", L"absent", value, 64, wideIni.c_str());
+  EXPECT_EQ(std::wstring(value), L"Server");
+  GetPrivateProfileStringW(L"Gr\u20acn", L"FontColor", L"absent", value, 64, wideIni.c_str());
+  EXPECT_EQ(std::wstring(value), L"255");
+  GetPrivateProfileStringW(L"Gr\u20acn", L"ImagesFolder", L"absent", value, 64, wideIni.c_str());
+  EXPECT_EQ(std::wstring(value), L"icons");
 }
 
 using OnSaveFn = void(WINAPI*)(DockletInstance*, char*, char*, BOOL);
