@@ -42,6 +42,8 @@ step "windows build (mingw-w64 i686)"
 quiet "$logs/windows-configure.log" cmake --preset windows
 quiet "$logs/windows-build.log" cmake --build --preset windows
 bash scripts/check-dll.sh build/windows/bin/Kestrune.dll
+step "reproducible build (DLL and zip built twice, in two folders)"
+bash scripts/check-reproducible.sh
 
 step "windows tests (Wine)"
 source scripts/wine-env.sh
