@@ -26,11 +26,15 @@ for set in imagesets/*/; do
   if [ -d "$set" ]; then mkdir -p "$docklet/$(basename "$set")"; fi
 done
 
+# Each picture is checked for what it must show (the parts the tool names): a capture
+# of a window that had not painted yet fails here rather than landing in docs/.
 shoot() {  # shoot <subject> <png under the repository>
-  local out=$root/$2
+  local out=$root/$2 parts=$root/build/logs/screenshot-$1.parts
   rm -f "$out"
-  wine "$tool" "$1" "$(winepath -w "$out")" "$(winepath -w "$docklet")\\" </dev/null
+  wine "$tool" "$1" "$(winepath -w "$out")" "$(winepath -w "$docklet")\\" </dev/null >"$parts"
   [ -s "$out" ] || { echo "screenshot: no picture for $1" >&2; return 1; }
+  /usr/bin/python3 tools/screenshot/check_picture.py "$out" "$parts" ||
+    { echo "screenshot: $2 does not show what it must" >&2; return 1; }
   echo "screenshot: $2"
 }
 
