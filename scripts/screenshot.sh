@@ -6,7 +6,7 @@
 #   docs/dock.png       three items in our dock
 # and then the faces drawn by the face command: docs/face-*.png and docs/gallery.png
 # (docs/draw_faces.py), docs/imageset-format.png and docs/face-glass.png
-# (docs/draw_imageset_format.py).
+# (docs/draw_imageset_format.py), docs/imageset-from-font.png (docs/draw_font_sets.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -65,3 +65,5 @@ trap - EXIT
 echo "screenshot: docs/face-default.png docs/face-leading-zeros.png docs/gallery.png"
 /usr/bin/python3 docs/draw_imageset_format.py
 echo "screenshot: docs/imageset-format.png docs/face-glass.png"
+/usr/bin/python3 docs/draw_font_sets.py
+echo "screenshot: docs/imageset-from-font.png"

@@ -51,4 +51,7 @@ export KESTRUNE_FORCE_XVFB=1
 trap wine_stop EXIT
 wine_start
 run_tests windows
+# After the Wine tests: the image-set check it runs starts and ends a Wine session of its own.
+step "image set from a font (make-imageset)"
+quiet "$logs/make-imageset-test.log" bash tests/scripts/make_imageset_test.sh
 step "all tests passed"
