@@ -52,6 +52,8 @@ trap wine_stop EXIT
 wine_start
 run_tests windows
 # After the Wine tests: the image-set check it runs starts and ends a Wine session of its own.
+step "screenshot picture check (blank captures fail)"
+quiet "$logs/check-picture-test.log" /usr/bin/python3 tests/scripts/check_picture_test.py
 step "image set from a font (make-imageset)"
 quiet "$logs/make-imageset-test.log" bash tests/scripts/make_imageset_test.sh
 step "all tests passed"
