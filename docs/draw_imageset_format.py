@@ -48,7 +48,7 @@ def font(size, bold=False):
 def render_face(image_set, out, *options):
     subprocess.run(["bash", os.path.join(ROOT, "scripts", "render-face.sh"), "--set", image_set,
                     "--out", out, "--days", "197", "--hours", "23", "--minutes", "45",
-                    "--seconds", "36"] + list(options), check=True)
+                    "--seconds", "36", "--size", "11"] + list(options), check=True)
     return Image.open(out).convert("RGBA")
 
 

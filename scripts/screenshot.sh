@@ -3,6 +3,10 @@
 #   docs/about.png      the About dialog
 #   docs/configure.png  the configuration dialog, listing the image sets
 #   docs/menu.png       the right-click menu
+#   docs/dock.png       three items in our dock
+# and then the faces drawn by the face command: docs/face-*.png and docs/gallery.png
+# (docs/draw_faces.py), docs/imageset-format.png and docs/face-glass.png
+# (docs/draw_imageset_format.py), docs/imageset-from-font.png (docs/draw_font_sets.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,11 +30,15 @@ for set in imagesets/*/; do
   if [ -d "$set" ]; then mkdir -p "$docklet/$(basename "$set")"; fi
 done
 
+# Each picture is checked for what it must show (the parts the tool names): a capture
+# of a window that had not painted yet fails here rather than landing in docs/.
 shoot() {  # shoot <subject> <png under the repository>
-  local out=$root/$2
+  local out=$root/$2 parts=$root/build/logs/screenshot-$1.parts
   rm -f "$out"
-  wine "$tool" "$1" "$(winepath -w "$out")" "$(winepath -w "$docklet")\\" </dev/null
+  wine "$tool" "$1" "$(winepath -w "$out")" "$(winepath -w "$docklet")\\" </dev/null >"$parts"
   [ -s "$out" ] || { echo "screenshot: no picture for $1" >&2; return 1; }
+  /usr/bin/python3 tools/screenshot/check_picture.py "$out" "$parts" ||
+    { echo "screenshot: $2 does not show what it must" >&2; return 1; }
   echo "screenshot: $2"
 }
 
@@ -47,4 +55,15 @@ printf '[Kestrune1]\r\nFontSize=11\r\n[Kestrune2]\r\nShowLeadingZeros=1\r\nTitle
 rm -f docs/dock.png
 wine "$root/build/windows/bin/dock.exe" --folder "$(winepath -w "$root/dist/Kestrune")" --instances 3 \
   --seconds 3 --ini "$(winepath -w "$ini")" --shot "$(winepath -w "$root/docs/dock.png")" </dev/null
-[ -s docs/dock.png ] && echo "screenshot: docs/dock.png"
+[ -s docs/dock.png ] || { echo "screenshot: no picture of the dock" >&2; exit 1; }
+echo "screenshot: docs/dock.png"
+
+# The faces: each drawing script runs the face command under a Wine session of its own.
+wine_stop
+trap - EXIT
+/usr/bin/python3 docs/draw_faces.py
+echo "screenshot: docs/face-default.png docs/face-leading-zeros.png docs/gallery.png"
+/usr/bin/python3 docs/draw_imageset_format.py
+echo "screenshot: docs/imageset-format.png docs/face-glass.png"
+/usr/bin/python3 docs/draw_font_sets.py
+echo "screenshot: docs/imageset-from-font.png"

@@ -8,7 +8,8 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok ins
 
 for p in cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev \
          g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-         wine wine32:i386 fonts-wine xvfb xauth zip python3 python3-pil; do
+         wine wine32:i386 fonts-wine xvfb xauth zip python3 python3-pil \
+         fonts-dejavu-core; do
   have "$p" || need+=("$p")
 done
 

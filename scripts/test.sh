@@ -42,6 +42,8 @@ step "windows build (mingw-w64 i686)"
 quiet "$logs/windows-configure.log" cmake --preset windows
 quiet "$logs/windows-build.log" cmake --build --preset windows
 bash scripts/check-dll.sh build/windows/bin/Kestrune.dll
+step "reproducible build (DLL and zip built twice, in two folders)"
+bash scripts/check-reproducible.sh
 
 step "windows tests (Wine)"
 source scripts/wine-env.sh
@@ -49,4 +51,9 @@ export KESTRUNE_FORCE_XVFB=1
 trap wine_stop EXIT
 wine_start
 run_tests windows
+# After the Wine tests: the image-set check it runs starts and ends a Wine session of its own.
+step "screenshot picture check (blank captures fail)"
+quiet "$logs/check-picture-test.log" /usr/bin/python3 tests/scripts/check_picture_test.py
+step "image set from a font (make-imageset)"
+quiet "$logs/make-imageset-test.log" bash tests/scripts/make_imageset_test.sh
 step "all tests passed"

@@ -1,5 +1,9 @@
 #include "ui/config_dialog.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
+
 #include "core/ansi_text.h"
 #include "core/host_services.h"
 #include "render/image_set.h"
@@ -87,6 +91,14 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
                                  reinterpret_cast<LPARAM>(instance->fontName));
     if (found != CB_ERR) SendMessageW(fonts, CB_SETCURSEL, found, 0);
   }
+
+  // Without a range the spin control counts from 100 down to 0, so its up arrow made
+  // the size smaller. Range and position go in before the size text: the position is
+  // written into the field, and the stored size, in range or not, then replaces it.
+  HWND spin = GetDlgItem(dialog, FontSizeSpin);
+  SendMessageW(spin, UDM_SETRANGE32, FontSizeSpinLowest, FontSizeSpinHighest);
+  SendMessageW(spin, UDM_SETPOS32, 0,
+               std::clamp<int>(instance->fontSize, FontSizeSpinLowest, FontSizeSpinHighest));
 
   // Setting the size text redraws the preview through the field's change notification;
   // the drawing below then shows the instance's own font, size and colour.

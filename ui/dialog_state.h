@@ -16,6 +16,12 @@ enum {
   FontSizeTextCapacity = 25,     // read from the size field
   SizeTextCapacity = 20,         // written into it
   DefaultFontSize = 8,
+  // The spin control's range. The control writes its value without a thousands
+  // separator only up to three digits (its template has no UDS_NOTHOUSANDS, and "1,000"
+  // would not read back as a size), so 999 is as far as it can count; every size the
+  // field can hold up to there counts on from itself. Anything else can still be typed.
+  FontSizeSpinLowest = 1,
+  FontSizeSpinHighest = 999,
 };
 
 // Check states of "Show Title" (1040), "Show Uptime" (1041) and "Hide Label" (1042).

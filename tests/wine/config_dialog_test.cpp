@@ -360,6 +360,86 @@ TEST_F(ConfigDialog, SizeFieldAtOk) {
   }
 }
 
+// The spin control beside the size field, worked as a person works it: an arrow key
+// pressed in the field, or a click on the upper or lower half of the control. Each
+// starts from what the field holds, the stored size or one typed over it, and OK
+// stores what the field then shows.
+enum class Gesture { UpKey, DownKey, UpperHalf, LowerHalf };
+
+void Perform(HWND dialog, Gesture gesture) {
+  HWND field = Control(dialog, Size);
+  HWND spin = Control(dialog, 1036);
+  if (gesture == Gesture::UpKey || gesture == Gesture::DownKey) {
+    WPARAM key = gesture == Gesture::UpKey ? VK_UP : VK_DOWN;
+    SetFocus(field);
+    SendMessageW(field, WM_KEYDOWN, key, 1);
+    SendMessageW(field, WM_KEYUP, key, 0xC0000001);
+    return;
+  }
+  RECT r;
+  GetClientRect(spin, &r);
+  int x = (r.left + r.right) / 2;
+  int y = gesture == Gesture::UpperHalf ? r.top + (r.bottom - r.top) / 4
+                                        : r.top + (r.bottom - r.top) * 3 / 4;
+  SendMessageW(spin, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageW(spin, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+TEST_F(ConfigDialog, SpinControlCountsUpAndDownFromWhatTheFieldHolds) {
+  struct Case {
+    int stored;
+    const wchar_t* typed;  // typed over the whole field first; null for none
+    Gesture gesture;
+    const wchar_t* shown;
+    int size;
+  } cases[] = {
+      {8, nullptr, Gesture::UpKey, L"9", 9},
+      {8, nullptr, Gesture::DownKey, L"7", 7},
+      {8, nullptr, Gesture::UpperHalf, L"9", 9},
+      {8, nullptr, Gesture::LowerHalf, L"7", 7},
+      {8, L"30", Gesture::UpKey, L"31", 31},
+      {8, L"30", Gesture::UpperHalf, L"31", 31},
+      {8, L"30", Gesture::DownKey, L"29", 29},
+      {8, L"150", Gesture::UpperHalf, L"151", 151},  // past the control's default range
+      {12, L"0012", Gesture::UpKey, L"13", 13},
+      {1, nullptr, Gesture::LowerHalf, L"1", 1},     // the range's ends hold
+      {999, nullptr, Gesture::UpKey, L"999", 999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", typed "
+                                    << (c.typed ? testing::PrintToString(std::wstring(c.typed))
+                                                : std::string("nothing"))
+                                    << ", gesture " << static_cast<int>(c.gesture));
+    item_->fontSize = c.stored;
+    std::wstring opened, shown;
+    Run({[&](HWND d) {
+           opened = TextOf(d, Size);
+           if (c.typed) {
+             SendMessageW(Control(d, Size), EM_SETSEL, 0, -1);
+             Type(d, Size, c.typed);
+           }
+         },
+         [&](HWND d) { Perform(d, c.gesture); },
+         [&](HWND d) { shown = TextOf(d, Size); }, OkStep()});
+    EXPECT_EQ(opened, std::to_wstring(c.stored));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(item_->fontSize, c.size);
+  }
+}
+
+// The range set on the spin control must not touch the field: a stored size outside it
+// shows as it is and comes back unchanged from OK.
+TEST_F(ConfigDialog, AStoredSizeOutsideTheSpinRangeShowsAsItIs) {
+  for (int stored : {0, -3, 1000, 5000, 2147483647}) {
+    SCOPED_TRACE(stored);
+    item_->fontSize = stored;
+    std::wstring shown;
+    Run({[&](HWND d) { shown = TextOf(d, Size); }, OkStep()});
+    EXPECT_EQ(shown, std::to_wstring(stored));
+    EXPECT_EQ(item_->fontSize, stored);
+  }
+}
+
 TEST_F(ConfigDialog, ALongTitleKeepsItsFirst499Characters) {
   std::wstring typed;
   for (int i = 0; i < 600; ++i) typed += static_cast<wchar_t>(L'a' + i % 26);

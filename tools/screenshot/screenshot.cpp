@@ -5,11 +5,18 @@
 // saves it as PNG and closes it again. Run it under an X display (scripts/screenshot.sh
 // starts Xvfb). The docklet folder (with a trailing backslash) is what this program
 // reports as the dock's root folder, so the configuration dialog lists its image sets.
+//
+// Once saved, it prints what the picture must show, one line per part, for
+// tools/screenshot/check_picture.py to look for:
+//   emblem NAME LEFT TOP WIDTH HEIGHT    the About emblem's green on its near-white ground
+//   text NAME LEFT TOP WIDTH HEIGHT N    N lines of text (a list's entries, a field's text)
+// in the picture's pixels.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <stdio.h>
 
+#include <utility>
 #include <vector>
 
 #include "core/instance.h"
@@ -20,6 +27,8 @@ namespace {
 
 const UINT TickMs = 20;
 const int SettleTicks = 15;      // after the window appears, time to paint everything
+const int FlushTicks = 5;        // after the repaint, before the first copy is trusted
+const int SteadyTicks = 100;     // two seconds for the copies to stop changing
 const int GiveUpTicks = 500;     // ten seconds for a window that does not close
 
 using DialogFn = int(WINAPI*)(DockletInstance*);
@@ -56,21 +65,79 @@ void PressCancel(HWND window) {
 }
 void DismissMenu(HWND) { EndMenu(); }
 
+// A part of the picture of `window`, given in screen coordinates, as a line of what
+// must show there.
+void PrintPart(const char* kind, const char* name, const RECT& r, HWND window, int lines = -1) {
+  RECT whole;
+  if (!GetWindowRect(window, &whole)) return;
+  const int left = r.left - whole.left, top = r.top - whole.top;
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (lines >= 0) printf("%s %s %d %d %d %d %d\n", kind, name, left, top, width, height, lines);
+  else printf("%s %s %d %d %d %d\n", kind, name, left, top, width, height);
+}
+
+RECT ScreenRect(HWND control) {
+  RECT r = {};
+  GetWindowRect(control, &r);
+  return r;
+}
+
+// Where a drop-down list shows its selected entry, in screen coordinates.
+RECT ListEntryRect(HWND list) {
+  COMBOBOXINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetComboBoxInfo(list, &info)) return RECT{};
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&info.rcItem), 2);
+  return info.rcItem;
+}
+
+void AboutParts(HWND dialog) {
+  PrintPart("emblem", "emblem", ScreenRect(GetDlgItem(dialog, 1007)), dialog);
+}
+void ConfigureParts(HWND dialog) {
+  // The lists' entries and the title field's text, each one line.
+  PrintPart("text", "image-set-list", ListEntryRect(GetDlgItem(dialog, 1008)), dialog, 1);
+  PrintPart("text", "font-list", ListEntryRect(GetDlgItem(dialog, 1031)), dialog, 1);
+  PrintPart("text", "title-field", ScreenRect(GetDlgItem(dialog, 1025)), dialog, 1);
+}
+void MenuParts(HWND menuWindow) {
+  // One line of text per entry; separators draw a line, not a line of text.
+  HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+  int lines = 0;
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    MENUITEMINFOW item = {};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_FTYPE;
+    if (GetMenuItemInfoW(menu, i, TRUE, &item) && !(item.fType & MFT_SEPARATOR)) ++lines;
+  }
+  PrintPart("text", "menu-entries", ScreenRect(menuWindow), menuWindow, lines);
+}
+
 // What can be pictured: its name on the command line, the class and caption of its
 // window, how it is opened (a call that returns once the window has been closed) and
-// how it is closed.
+// closed, and which of its parts the picture must show.
 struct Subject {
   const char* name;
   const wchar_t* windowClass;
   const wchar_t* caption;
   void (*open)(DockletInstance* instance);
   void (*close)(HWND window);
+  void (*parts)(HWND window);
 };
 
 const Subject Subjects[] = {
-    {"about", nullptr, L"About Kestrune v0.1a", OpenAbout, PressOk},
-    {"configure", L"#32770", L"Configure Kestrune", OpenConfigure, PressCancel},
-    {"menu", L"#32768", nullptr, OpenMenu, DismissMenu},
+    {"about", nullptr, L"About Kestrune v0.1a", OpenAbout, PressOk, AboutParts},
+    {"configure", L"#32770", L"Configure Kestrune", OpenConfigure, PressCancel, ConfigureParts},
+    {"menu", L"#32768", nullptr, OpenMenu, DismissMenu, MenuParts},
+};
+
+// The window's pixels as copied from the screen, top row first.
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<DWORD> pixels;
+  bool operator==(const Capture& o) const {
+    return width == o.width && height == o.height && pixels == o.pixels;
+  }
 };
 
 struct Shot {
@@ -79,6 +146,8 @@ struct Shot {
   HWND window = nullptr;
   int ticks = 0;
   int seenAt = 0;
+  int redrawnAt = -1;  // the tick of the forced repaint
+  Capture last;        // the previous copy, to see the screen settle
   bool taken = false;  // the picture was tried (and OK pressed)
   bool saved = false;
 };
@@ -135,7 +204,7 @@ bool PngEncoder(CLSID* clsid) {
 }
 
 // The window as it stands on the screen, frame included.
-bool SaveWindow(HWND window, const wchar_t* path) {
+bool CopyWindow(HWND window, Capture* out) {
   RECT r;
   if (!GetWindowRect(window, &r)) return false;
   int w = r.right - r.left, h = r.bottom - r.top;
@@ -148,15 +217,36 @@ bool SaveWindow(HWND window, const wchar_t* path) {
   BOOL copied = BitBlt(memory.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
   SelectObject(memory.get(), old);
   if (!copied) return false;
+  BITMAPINFO header = {};
+  header.bmiHeader.biSize = sizeof header.bmiHeader;
+  header.bmiHeader.biWidth = w;
+  header.bmiHeader.biHeight = -h;
+  header.bmiHeader.biPlanes = 1;
+  header.bmiHeader.biBitCount = 32;
+  header.bmiHeader.biCompression = BI_RGB;
+  out->width = w;
+  out->height = h;
+  out->pixels.assign(static_cast<size_t>(w) * h, 0);
+  return GetDIBits(memory.get(), bitmap.get(), 0, h, out->pixels.data(), &header,
+                   DIB_RGB_COLORS) == h;
+}
 
+bool SavePng(const Capture& capture, const wchar_t* path) {
   CLSID png;
   GpBitmap* image = nullptr;
-  if (!PngEncoder(&png) || GdipCreateBitmapFromHBITMAP(bitmap.get(), nullptr, &image) != Ok)
+  if (!PngEncoder(&png) ||
+      GdipCreateBitmapFromScan0(capture.width, capture.height, capture.width * 4,
+                                PixelFormat32bppRGB,
+                                reinterpret_cast<BYTE*>(const_cast<DWORD*>(capture.pixels.data())),
+                                &image) != Ok)
     return false;
   bool ok = GdipSaveImageToFile(image, path, &png, nullptr) == Ok;
   GdipDisposeImage(image);
   return ok;
 }
+
+// True while a window of this thread still waits for WM_PAINT.
+bool PaintPending() { return HIWORD(GetQueueStatus(QS_PAINT)) != 0; }
 
 HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption) {
   HWND w = FindWindowW(windowClass, caption);
@@ -182,11 +272,27 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     return;
   }
   if (s.ticks - s.seenAt < SettleTicks) return;
-  RedrawWindow(s.window, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  GdiFlush();
+  if (s.redrawnAt < 0) {
+    // Everything painted afresh, the children included, before any copy is taken.
+    RedrawWindow(s.window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    GdiFlush();
+    s.redrawnAt = s.ticks;
+    return;
+  }
+  // Painting and the screen lag behind: a control repaints at its own WM_PAINT, and
+  // Wine copies a window's drawing to the X screen some time after. The picture is
+  // the first copy, after no paint is left to do, that matches the one before it.
+  if (s.ticks - s.redrawnAt < FlushTicks || PaintPending()) return;
+  Capture now;
+  if (!CopyWindow(s.window, &now)) now = Capture();
+  bool steady = !now.pixels.empty() && now == s.last;
+  s.last = std::move(now);
+  if (!steady && s.ticks - s.redrawnAt < SteadyTicks) return;
+  if (!steady) fprintf(stderr, "screenshot: the window kept changing; saving the last copy\n");
   s.taken = true;
-  s.saved = SaveWindow(s.window, s.path);
+  s.saved = !s.last.pixels.empty() && SavePng(s.last, s.path);
+  if (s.saved) s.subject->parts(s.window);
   s.subject->close(s.window);
 }
 

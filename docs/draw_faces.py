@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""Draws the pictures of whole faces from the built DLL, each through the face command
+(scripts/render-face.sh, which draws with the docklet's own code under Wine):
+
+    docs/face-default.png        a new item of the default set, 1 day 02:03:04
+    docs/face-leading-zeros.png  the same with leading zeros
+    docs/gallery.png             both shipped sets in four tints, without and with
+                                 leading zeros, 12 days 07:08:09
+
+    /usr/bin/python3 docs/draw_faces.py
+
+The title is drawn at size 11 rather than the default 8: Wine's glyph outlines lose
+strokes at 8 (the default "Uptime" reads "Jp.me"), which is Wine's doing, not the face's.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image, ImageDraw, ImageFont
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+TITLE_SIZE = "11"
+SETS = ["icons", "glass"]
+TINTS = [("000000", "black (a new item)"), ("000080", "navy"), ("B01818", "red"),
+         ("1E6E32", "green")]
+GALLERY_UPTIME = ["--days", "12", "--hours", "7", "--minutes", "8", "--seconds", "9"]
+MARGIN, GAP, HEADER, ROW_LABEL = 16, 14, 26, 150
+TEXT, MUTED = (30, 34, 40), (96, 104, 112)
+
+
+def font(size, bold=False):
+    name = "DejaVuSans-Bold.ttf" if bold else "DejaVuSans.ttf"
+    for folder in ("/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu"):
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            return ImageFont.truetype(path, size)
+    return ImageFont.load_default()
+
+
+def render_face(image_set, out, *options):
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "render-face.sh"),
+                    "--set", os.path.join(ROOT, "imagesets", image_set), "--out", out,
+                    "--size", TITLE_SIZE] + list(options), check=True)
+    return Image.open(out).convert("RGBA")
+
+
+def main():
+    default_uptime = ["--days", "1", "--hours", "2", "--minutes", "3", "--seconds", "4"]
+    render_face("icons", os.path.join(HERE, "face-default.png"), *default_uptime)
+    render_face("icons", os.path.join(HERE, "face-leading-zeros.png"), *default_uptime,
+                "--leading-zeros")
+
+    rows = [(s, z) for s in SETS for z in (False, True)]
+    width = MARGIN * 2 + ROW_LABEL + len(TINTS) * 128 + (len(TINTS) - 1) * GAP
+    height = MARGIN * 2 + HEADER + len(rows) * 128 + (len(rows) - 1) * GAP
+    gallery = Image.new("RGBA", (width, height), (255, 255, 255, 255))
+    draw = ImageDraw.Draw(gallery)
+    label, small = font(14, bold=True), font(12)
+    for column, (_, name) in enumerate(TINTS):
+        x = MARGIN + ROW_LABEL + column * (128 + GAP)
+        draw.text((x + 64, MARGIN + HEADER // 2), name, font=small, fill=MUTED, anchor="mm")
+    with tempfile.TemporaryDirectory() as scratch:
+        for row, (image_set, zeros) in enumerate(rows):
+            y = MARGIN + HEADER + row * (128 + GAP)
+            draw.text((MARGIN, y + 52), image_set, font=label, fill=TEXT)
+            draw.text((MARGIN, y + 72), "leading zeros" if zeros else "no leading zeros",
+                      font=small, fill=MUTED)
+            for column, (colour, _) in enumerate(TINTS):
+                options = GALLERY_UPTIME + ["--color", colour] + (["--leading-zeros"] if zeros else [])
+                face = render_face(image_set, os.path.join(scratch, f"{row}-{column}.png"), *options)
+                gallery.alpha_composite(face, (MARGIN + ROW_LABEL + column * (128 + GAP), y))
+    gallery.convert("RGB").save(os.path.join(HERE, "gallery.png"), optimize=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Two builds of this tree, each in a fresh copy in a folder of its own (with different
+# names and depths), must give the same Kestrune.dll and the same Kestrune.zip byte for
+# byte, neither DLL may hold the folder it was built in, and SHA256SUMS must match the
+# zip. Only the DLL and the package are built. The second build starts once the first
+# has ended, some seconds later, and in another time zone, umask and locale, so a time
+# stamp or a file mode that slips into the output shows as a difference.
+#
+#   bash scripts/check-reproducible.sh [--keep]
+#
+# The copy takes the files git tracks or would track (uncommitted changes included,
+# build/ and dist/ left out). Exit status 0 when the builds agree, 1 when not.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+keep=0
+[ "${1:-}" = --keep ] && keep=1
+
+scratch=$(mktemp -d /tmp/kestrune-reproducible.XXXXXX)
+cleanup() { if [ $keep -eq 0 ]; then rm -rf "$scratch"; else echo "reproducible: kept $scratch"; fi; }
+trap cleanup EXIT
+
+# The copies have no git history: the packages take this commit's time, as a build in a
+# checkout does. Only the packaging sees it; the compiler and linker do not (ld would
+# take it for the PE header's time stamp and hide a missing --no-insert-timestamp).
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)}
+unset SOURCE_DATE_EPOCH
+
+copy_tree() {  # copy_tree <destination>
+  mkdir -p "$1"
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+     while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+     tar --null -T - -cf -) | tar -xf - -C "$1"
+}
+
+build_copy() {  # build_copy <tree> <log> <time zone> <umask> <locale>
+  (cd "$1" && export TZ=$3 LC_ALL=$5 && umask "$4" && cmake --preset windows &&
+     cmake --build --preset windows --target Kestrune &&
+     SOURCE_DATE_EPOCH=$epoch bash scripts/package.sh) >"$2" 2>&1
+}
+
+trees=("$scratch/a/Kestrune" "$scratch/second-build/deeper/src")
+settings=("UTC 022 C" "Pacific/Auckland 077 C.UTF-8")
+fail=0
+for i in 0 1; do
+  copy_tree "${trees[$i]}"
+  # shellcheck disable=SC2086
+  if ! build_copy "${trees[$i]}" "$scratch/build-$i.log" ${settings[$i]}; then
+    echo "reproducible: build $((i + 1)) failed (log below)"
+    tail -n 40 "$scratch/build-$i.log"
+    keep=1
+    exit 1
+  fi
+done
+
+a=${trees[0]} b=${trees[1]}
+for f in build/windows/bin/Kestrune.dll dist/Kestrune.zip dist/SHA256SUMS; do
+  if cmp -s "$a/$f" "$b/$f"; then
+    echo "reproducible: $f identical ($(sha256sum <"$a/$f" | cut -c1-16)...)"
+  else
+    echo "reproducible: $f differs between the two builds"
+    cmp "$a/$f" "$b/$f" | head -n 3 || true
+    fail=1
+  fi
+done
+for t in "$a" "$b"; do
+  if grep -aqF -e "$t" -e "$scratch" "$t/build/windows/bin/Kestrune.dll"; then
+    echo "reproducible: Kestrune.dll holds the folder it was built in ($t)"
+    fail=1
+  fi
+  if ! (cd "$t/dist" && sha256sum --quiet -c SHA256SUMS); then
+    echo "reproducible: SHA256SUMS does not match the zip in $t/dist"
+    fail=1
+  fi
+done
+[ $fail -eq 0 ] && echo "reproducible: two builds in different folders give the same bytes"
+[ $fail -eq 0 ] || keep=1
+exit $fail
