@@ -13,7 +13,7 @@
 
 #include "core/instance.h"
 #include "core/settings.h"
-#include "host/dock_host.h"
+#include "dockhost/dock_host.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"
 #include "tests/wine/dialog_script.h"

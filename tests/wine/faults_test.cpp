@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
-#include "host/perf_block.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
+#include "dockhost/perf_block.h"
 #include "render/msvc_image.h"
 #include "tests/wine/dialog_script.h"
 #include "tests/wine/support.h"

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <vector>
 
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
 
 namespace testing_support {
 namespace {

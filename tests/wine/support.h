@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/perf_answer.h"
+#include "dockhost/perf_answer.h"
 #include "render/gdiplus_flat.h"
 
 struct MsvcImage;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
-#include "host/perf_answer.h"
-#include "host/perf_block.h"
-#include "host/process_counters.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
+#include "dockhost/perf_answer.h"
+#include "dockhost/perf_block.h"
+#include "dockhost/process_counters.h"
 #include "render/gdiplus_objects.h"
 #include "render/msvc_image.h"
 

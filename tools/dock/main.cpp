@@ -1,5 +1,5 @@
 // A small dock of our own that loads a docklet folder the way ObjectDock does: it exports
-// the seven host functions (host/dock_host), gives each item a window with its INI group,
+// the seven host functions (dockhost/dock_host), gives each item a window with its INI group,
 // forwards that window's messages, shows face over background with the label under it,
 // and saves the items on exit.
 #include <windows.h>
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "host/dock_host.h"
-#include "host/docklet_exports.h"
-#include "host/face_png.h"
-#include "host/perf_answer.h"
-#include "host/perf_block.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/docklet_exports.h"
+#include "dockhost/face_png.h"
+#include "dockhost/perf_answer.h"
+#include "dockhost/perf_block.h"
 #include "render/gdiplus_flat.h"
 #include "render/msvc_image.h"
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "host/face_png.h"
+#include "dockhost/face_png.h"
 #include "render/gdiplus_objects.h"
 #include "tools/common/face_request.h"
 #include "tools/imagecheck/findings.h"

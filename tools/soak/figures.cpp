@@ -18,7 +18,7 @@ HandleSets LiveHandles() {
     DWORD flags;
     if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) sets.kernel.push_back(value);
   }
-  // Under Wine a GDI handle's low word is its slot (see host/process_counters.cpp).
+  // Under Wine a GDI handle's low word is its slot (see dockhost/process_counters.cpp).
   for (ULONG_PTR index = 0x10; index < 0x10000; ++index)
     if (GetObjectType(reinterpret_cast<HGDIOBJ>(index))) sets.gdi.push_back(index);
   return sets;

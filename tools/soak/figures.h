@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "host/process_counters.h"
+#include "dockhost/process_counters.h"
 #include "tools/soak/object_tally.h"
 
 struct HandleSets {

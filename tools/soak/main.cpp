@@ -12,7 +12,7 @@
 //                                colour picked each time, OK and Cancel in turn.
 //
 // Both report committed private bytes, kernel handles and GDI objects (figures that mean
-// something under Wine, host/process_counters.h), plus the GDI+ objects and popup menus
+// something under Wine, dockhost/process_counters.h), plus the GDI+ objects and popup menus
 // the docklet holds, at the start (after a warm-up) and at the end. The exit code is 0
 // when nothing but private bytes grew and those by at most 1 MB.
 #include <windows.h>
@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "host/dock_host.h"
-#include "host/docklet_exports.h"
-#include "host/iat_patch.h"
-#include "host/perf_answer.h"
-#include "host/perf_block.h"
-#include "host/process_counters.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/docklet_exports.h"
+#include "dockhost/iat_patch.h"
+#include "dockhost/perf_answer.h"
+#include "dockhost/perf_block.h"
+#include "dockhost/process_counters.h"
 #include "render/gdiplus_flat.h"
 #include "tools/soak/figures.h"
 #include "tools/soak/object_tally.h"

@@ -1,6 +1,6 @@
 #include "tools/soak/object_tally.h"
 
-#include "host/iat_patch.h"
+#include "dockhost/iat_patch.h"
 #include "render/gdiplus_flat.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/dock_host.h"
+#include "dockhost/dock_host.h"
 
 #include <map>
 #include <mutex>

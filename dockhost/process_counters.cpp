@@ -1,4 +1,4 @@
-#include "host/process_counters.h"
+#include "dockhost/process_counters.h"
 
 namespace {
 

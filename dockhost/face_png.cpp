@@ -1,4 +1,4 @@
-#include "host/face_png.h"
+#include "dockhost/face_png.h"
 
 #include <vector>
 
