@@ -5,6 +5,7 @@
 #include <set>
 #include <string.h>
 
+#include "dockhost/text_convert.h"
 #include "render/gdiplus_flat.h"
 #include "render/msvc_image.h"
 
@@ -97,11 +98,11 @@ const MsvcImageVtable HostImageTable = {HostImageDestroy, HostImageClone};
 }  // namespace
 
 MsvcImage* LoadHostImage(const char* path) {
-  if (!path) return nullptr;
-  wchar_t wide[2048];
-  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, 2048)) return nullptr;
+  if (!path || !*path) return nullptr;
+  const std::wstring wide = Widen(path);
   GpImage* native = nullptr;
-  if (GdipLoadImageFromFile(wide, &native) != Ok || !native) return nullptr;
+  if (wide.empty() || GdipLoadImageFromFile(wide.c_str(), &native) != Ok || !native)
+    return nullptr;
   auto image = static_cast<MsvcImage*>(GdipAlloc(sizeof(MsvcImage)));
   if (!image) {
     GdipDisposeImage(native);
@@ -162,15 +163,19 @@ size_t CountOf(const std::string& function, HWND window) {
   return CallsOf(function, window).size();
 }
 
-bool WaitForCalls(const std::string& function, size_t count, DWORD timeoutMs, HWND window) {
-  DWORD start = GetTickCount();
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
   for (;;) {
-    if (CountOf(function, window) >= count) return true;
+    if (condition()) return true;
     if (GetTickCount() - start > timeoutMs) return false;
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // lets sent messages through
     Sleep(2);
   }
+}
+
+bool WaitForCalls(const std::string& function, size_t count, DWORD timeoutMs, HWND window) {
+  return WaitUntil([&] { return CountOf(function, window) >= count; }, timeoutMs);
 }
 
 void SetDefaultFolders(const std::string& root, const std::string& relative) {

@@ -1,5 +1,6 @@
 #include "dockhost/process_counters.h"
 
+namespace dockhost {
 namespace {
 
 size_t CommittedPrivateBytes() {
@@ -14,34 +15,53 @@ size_t CommittedPrivateBytes() {
   return total;
 }
 
-int KernelHandles() {
-  // Handle values are multiples of 4; a process this size stays far below the limit.
-  int count = 0;
+// Handle values are multiples of 4; a process this size stays far below the limit.
+template <typename Use>
+void EachKernelHandle(Use use) {
   for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
     DWORD flags;
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) use(value);
   }
-  return count;
+}
+
+// Under Wine GDI handles are an index in the low 16 bits with a generation in the high
+// bits; GetObjectType accepts any generation for a live slot, so probing the low word
+// finds every live object.
+template <typename Use>
+void EachGdiSlot(Use use) {
+  for (ULONG_PTR index = 0x10; index < 0x10000; ++index)
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(index))) use(index);
 }
 
 int GdiObjects() {
   DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   if (reported) return static_cast<int>(reported);
-  // Under Wine GDI handles are an index in the low 16 bits with a generation in the high
-  // bits; GetObjectType accepts any generation for a live slot, so probing the low
-  // word is enough to count the live objects.
   int count = 0;
-  for (ULONG_PTR index = 0x10; index < 0x10000; ++index)
-    if (GetObjectType(reinterpret_cast<HGDIOBJ>(index))) ++count;
+  EachGdiSlot([&](ULONG_PTR) { ++count; });
   return count;
 }
 
 }  // namespace
 
+int CountKernelHandles() {
+  int count = 0;
+  EachKernelHandle([&](ULONG_PTR) { ++count; });
+  return count;
+}
+
 ProcessCounters ReadProcessCounters() {
   ProcessCounters c;
   c.privateBytes = CommittedPrivateBytes();
-  c.kernelHandles = KernelHandles();
+  c.kernelHandles = CountKernelHandles();
   c.gdiObjects = GdiObjects();
   return c;
 }
+
+LiveHandles ReadLiveHandles() {
+  LiveHandles live;
+  EachKernelHandle([&](ULONG_PTR value) { live.kernel.push_back(value); });
+  EachGdiSlot([&](ULONG_PTR index) { live.gdi.push_back(index); });
+  return live;
+}
+
+}  // namespace dockhost

@@ -19,10 +19,11 @@
 #include "dockhost/iat_patch.h"
 #include "dockhost/perf_block.h"
 #include "render/msvc_image.h"
-#include "tests/wine/dialog_script.h"
+#include "dockhost/dialog_script.h"
 #include "tests/wine/support.h"
 #include "uptime/perf_data.h"
 
+using namespace dockhost;
 using namespace testing_support;
 
 namespace {

@@ -15,11 +15,12 @@
 #include "core/settings.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
-#include "tests/wine/dialog_script.h"
+#include "dockhost/dialog_script.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
 #include "ui/font_preview.h"
 
+using namespace dockhost;
 using namespace testing_support;
 
 namespace {

@@ -1,7 +1,8 @@
 // Drives a modal dialog the way a person would: from a timer on the dialog's own thread,
 // one step per tick, each step finding the dialog by its caption and acting on its
 // controls. A watchdog thread cancels a dialog that never closes, so a fault shows as a
-// failed test rather than a hung one. Header-only: each test program includes it.
+// failed test or run rather than a hung one. The tests and the soak drive the docklet's
+// dialogs with it.
 #pragma once
 #include <windows.h>
 
@@ -12,14 +13,15 @@
 #include <utility>
 #include <vector>
 
-namespace testing_support {
+namespace dockhost {
 
 class DialogScript {
  public:
   using Step = std::function<void(HWND dialog)>;
 
+  // `caption` null: whichever dialog of this thread is shown.
   DialogScript(const wchar_t* caption, std::vector<Step> steps)
-      : caption_(caption), steps_(std::move(steps)) {
+      : caption_(caption ? caption : L""), anyCaption_(!caption), steps_(std::move(steps)) {
     current_ = this;
     done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     thread_ = GetCurrentThreadId();
@@ -72,13 +74,28 @@ class DialogScript {
   }
 
   HWND Find() const {
+    if (anyCaption_) {
+      HWND shown = nullptr;
+      EnumThreadWindows(thread_, FindShown, reinterpret_cast<LPARAM>(&shown));
+      return shown;
+    }
     HWND dialog = FindWindowW(L"#32770", caption_.c_str());
     if (!dialog) return nullptr;
     if (GetWindowThreadProcessId(dialog, nullptr) != thread_) return nullptr;
     return dialog;
   }
 
+  static BOOL CALLBACK FindShown(HWND window, LPARAM found) {
+    wchar_t name[16];
+    if (GetClassNameW(window, name, 16) && !lstrcmpW(name, L"#32770") && IsWindowVisible(window)) {
+      *reinterpret_cast<HWND*>(found) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
   std::wstring caption_;
+  bool anyCaption_;
   std::vector<Step> steps_;
   size_t next_ = 0;
   bool busy_ = false;
@@ -127,30 +144,28 @@ inline void Press(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(Control(dialog, id)));
 }
 
-inline std::vector<std::wstring> ItemsOf(HWND dialog, int id) {
+// The text of item `index` of a drop-down list; empty when there is none.
+inline std::wstring ItemText(HWND dialog, int id, LRESULT index) {
   HWND list = Control(dialog, id);
+  LRESULT n = SendMessageW(list, CB_GETLBTEXTLEN, index, 0);
+  if (n < 0) return std::wstring();
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+inline std::vector<std::wstring> ItemsOf(HWND dialog, int id) {
   std::vector<std::wstring> items;
-  LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    LRESULT n = SendMessageW(list, CB_GETLBTEXTLEN, i, 0);
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(static_cast<size_t>(n));
-    items.push_back(text);
-  }
+  LRESULT count = SendMessageW(Control(dialog, id), CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) items.push_back(ItemText(dialog, id, i));
   return items;
 }
 
 // The selected item's text; empty when none is selected.
 inline std::wstring SelectedOf(HWND dialog, int id) {
-  HWND list = Control(dialog, id);
-  LRESULT index = SendMessageW(list, CB_GETCURSEL, 0, 0);
-  if (index == CB_ERR) return std::wstring();
-  LRESULT n = SendMessageW(list, CB_GETLBTEXTLEN, index, 0);
-  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-  SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(static_cast<size_t>(n));
-  return text;
+  LRESULT index = SendMessageW(Control(dialog, id), CB_GETCURSEL, 0, 0);
+  return index == CB_ERR ? std::wstring() : ItemText(dialog, id, index);
 }
 
 // Picking an item of a drop-down list: the selection, then the notification a picked
@@ -163,44 +178,4 @@ inline void Pick(HWND dialog, int id, const std::wstring& item) {
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
 }
 
-// ---- reading a bitmap handle ----
-
-struct Pixels {
-  int width = 0, height = 0;
-  std::vector<uint32_t> argb;  // top row first; empty when the handle is no bitmap
-  uint32_t at(int x, int y) const { return argb[static_cast<size_t>(y) * width + x]; }
-  int count(uint32_t value, uint32_t mask = 0xFFFFFFFF) const {
-    int n = 0;
-    for (uint32_t p : argb)
-      if ((p & mask) == (value & mask)) ++n;
-    return n;
-  }
-};
-
-inline Pixels PixelsOf(HBITMAP bitmap) {
-  Pixels out;
-  BITMAP info = {};
-  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return out;
-  BITMAPINFO header = {};
-  header.bmiHeader.biSize = sizeof header.bmiHeader;
-  header.bmiHeader.biWidth = info.bmWidth;
-  header.bmiHeader.biHeight = -info.bmHeight;
-  header.bmiHeader.biPlanes = 1;
-  header.bmiHeader.biBitCount = 32;
-  header.bmiHeader.biCompression = BI_RGB;
-  out.width = info.bmWidth;
-  out.height = info.bmHeight;
-  out.argb.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-  HDC screen = GetDC(nullptr);
-  int rows = GetDIBits(screen, bitmap, 0, info.bmHeight, out.argb.data(), &header, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  if (rows != info.bmHeight) out = Pixels();
-  return out;
-}
-
-// A COLORREF (0x00BBGGRR) as the 0x00RRGGBB of a pixel read above.
-inline uint32_t Rgb(COLORREF color) {
-  return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
-}
-
-}  // namespace testing_support
+}  // namespace dockhost
