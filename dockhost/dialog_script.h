@@ -15,6 +15,13 @@
 
 namespace dockhost {
 
+// A top-level window of this thread by class and caption (either may be null for any).
+inline HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption) {
+  HWND w = FindWindowW(windowClass, caption);
+  if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) return nullptr;
+  return w;
+}
+
 class DialogScript {
  public:
   using Step = std::function<void(HWND dialog)>;
@@ -43,8 +50,10 @@ class DialogScript {
 
   // Every step ran.
   bool finished() const { return next_ == steps_.size(); }
-  // The dialog had to be cancelled from outside.
+  // The dialog had to be closed from outside.
   bool timedOut() const { return timedOut_ != 0; }
+  // The dialog the steps acted on; null when none was shown.
+  HWND dialog() const { return dialog_; }
 
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -52,6 +61,7 @@ class DialogScript {
     if (!self || self->busy_ || self->finished()) return;
     HWND dialog = self->Find();
     if (!dialog) return;
+    self->dialog_ = dialog;
     // A step that opens a modal loop of its own (a chooser) must not be re-entered.
     self->busy_ = true;
     Step step = self->steps_[self->next_++];
@@ -63,13 +73,16 @@ class DialogScript {
     auto self = static_cast<DialogScript*>(parameter);
     if (WaitForSingleObject(self->done_, 20000) == WAIT_OBJECT_0) return 0;
     InterlockedExchange(&self->timedOut_, 1);
-    // Cancel whatever dialog of the test thread is still up, the chooser's included.
-    EnumThreadWindows(self->thread_, CancelWindow, 0);
-    if (WaitForSingleObject(self->done_, 10000) == WAIT_OBJECT_0) return 0;
+    // Cancel whatever dialog of the driven thread is still up, the chooser's included;
+    // then OK, for a dialog that only OK closes (About).
+    for (WPARAM button : {IDCANCEL, IDOK}) {
+      EnumThreadWindows(self->thread_, PressOnWindow, static_cast<LPARAM>(button));
+      if (WaitForSingleObject(self->done_, 5000) == WAIT_OBJECT_0) return 0;
+    }
     ExitProcess(3);  // still stuck: end the program rather than hang the run
   }
-  static BOOL CALLBACK CancelWindow(HWND window, LPARAM) {
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  static BOOL CALLBACK PressOnWindow(HWND window, LPARAM button) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     return TRUE;
   }
 
@@ -79,10 +92,7 @@ class DialogScript {
       EnumThreadWindows(thread_, FindShown, reinterpret_cast<LPARAM>(&shown));
       return shown;
     }
-    HWND dialog = FindWindowW(L"#32770", caption_.c_str());
-    if (!dialog) return nullptr;
-    if (GetWindowThreadProcessId(dialog, nullptr) != thread_) return nullptr;
-    return dialog;
+    return FindOwnWindow(L"#32770", caption_.c_str());
   }
 
   static BOOL CALLBACK FindShown(HWND window, LPARAM found) {
@@ -102,6 +112,7 @@ class DialogScript {
   volatile LONG timedOut_ = 0;
   HANDLE done_ = nullptr;
   HANDLE watchdog_ = nullptr;
+  HWND dialog_ = nullptr;
   DWORD thread_ = 0;
   UINT_PTR timer_ = 0;
   static inline DialogScript* current_ = nullptr;

@@ -59,6 +59,32 @@ Folders FoldersOf(HWND window) {
   return it != S().folders.end() ? it->second : S().defaults;
 }
 
+// A call that hands text over for a window: kept as the window's latest, and recorded.
+void RecordText(const char* function, HWND window, const char* text,
+                std::map<HWND, std::string> State::*latest) {
+  Call c;
+  c.function = function;
+  c.window = window;
+  c.text = text ? text : "";
+  {
+    std::lock_guard<std::mutex> g(S().mutex);
+    (S().*latest)[window] = c.text;
+  }
+  Record(c);
+}
+
+// A folder question: the answer written whole into the docklet's buffer, as a real host
+// writes all it has, and recorded.
+void AnswerFolder(const char* function, HWND window, char* buffer, std::string Folders::*which) {
+  const std::string answer = FoldersOf(window).*which;
+  if (buffer) memcpy(buffer, answer.c_str(), answer.size() + 1);
+  Call c;
+  c.function = function;
+  c.window = window;
+  c.text = answer;
+  Record(c);
+}
+
 // The host's own Gdiplus::Image objects: same layout as the docklet's, but their
 // destructor also keeps count, so tests see how the docklet deletes them.
 MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned flags) {
@@ -235,15 +261,7 @@ using dockhost::S;
 extern "C" {
 
 void WINAPI DockletSetLabel(HWND window, char* text) {
-  Call c;
-  c.function = "DockletSetLabel";
-  c.window = window;
-  c.text = text ? text : "";
-  {
-    std::lock_guard<std::mutex> g(S().mutex);
-    S().labels[window] = c.text;
-  }
-  dockhost::Record(c);
+  dockhost::RecordText("DockletSetLabel", window, text, &dockhost::State::labels);
 }
 
 void WINAPI DockletSetImageOverlay(HWND window, MsvcImage* image, BOOL autoRelease) {
@@ -269,15 +287,7 @@ void WINAPI DockletSetImageOverlay(HWND window, MsvcImage* image, BOOL autoRelea
 }
 
 void WINAPI DockletSetImageFile(HWND window, char* path) {
-  Call c;
-  c.function = "DockletSetImageFile";
-  c.window = window;
-  c.text = path ? path : "";
-  {
-    std::lock_guard<std::mutex> g(S().mutex);
-    S().imageFiles[window] = c.text;
-  }
-  dockhost::Record(c);
+  dockhost::RecordText("DockletSetImageFile", window, path, &dockhost::State::imageFiles);
 }
 
 MsvcImage* WINAPI DockletLoadGDIPlusImage(char* path) {
@@ -299,23 +309,12 @@ void WINAPI DockletLockMouseEffect(HWND window, BOOL lock) {
 }
 
 void WINAPI DockletGetRootFolder(HWND window, char* buffer) {
-  std::string root = dockhost::FoldersOf(window).root;
-  if (buffer) memcpy(buffer, root.c_str(), root.size() + 1);  // a real host writes all it has
-  Call c;
-  c.function = "DockletGetRootFolder";
-  c.window = window;
-  c.text = root;
-  dockhost::Record(c);
+  dockhost::AnswerFolder("DockletGetRootFolder", window, buffer, &dockhost::Folders::root);
 }
 
 void WINAPI DockletGetRelativeFolder(HWND window, char* buffer) {
-  std::string relative = dockhost::FoldersOf(window).relative;
-  if (buffer) memcpy(buffer, relative.c_str(), relative.size() + 1);
-  Call c;
-  c.function = "DockletGetRelativeFolder";
-  c.window = window;
-  c.text = relative;
-  dockhost::Record(c);
+  dockhost::AnswerFolder("DockletGetRelativeFolder", window, buffer,
+                         &dockhost::Folders::relative);
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 // (CommandLineToArgvW) arguments alike. Pure, so it is tested natively.
 #pragma once
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <utility>
@@ -41,15 +42,16 @@ class OptionReader {
   OptionReader(const char* tool, std::vector<Text> arguments)
       : tool_(tool), arguments_(std::move(arguments)) {}
 
-  // Moves to the next argument; false at the end and once the reading has failed.
+  // Moves to the next argument; false at the end, at --help (or -h) and once the
+  // reading has failed.
   bool Next() {
-    if (failed() || next_ >= arguments_.size()) return false;
+    if (help_ || failed() || next_ >= arguments_.size()) return false;
     current_ = arguments_[next_++];
-    return true;
+    help_ = Is("--help") || Is("-h");
+    return !help_;
   }
   const Text& current() const { return current_; }
   bool Is(const char* option) const { return Same(current_, option); }
-  bool IsHelp() const { return Is("--help") || Is("-h"); }
   bool IsOption() const { return current_.size() > 1 && current_[0] == Char('-'); }
 
   // The value after the option at hand; `what` names it in the message when it is
@@ -85,6 +87,23 @@ class OptionReader {
 
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
+  // The whole command line was read, without --help or a fault: the checks of the
+  // options together come next.
+  bool complete() const { return !help_ && !failed() && next_ >= arguments_.size(); }
+
+  // Once the reading is over: -1 when the command line is one to follow. Otherwise the
+  // usage is printed and the exit status returned: 0 after --help (the usage on
+  // stdout), 2 for a command line that cannot be followed (the reason and the usage
+  // on stderr).
+  int Finish(const std::string& usage) const {
+    if (help_) {
+      fputs(usage.c_str(), stdout);
+      return 0;
+    }
+    if (!failed()) return -1;
+    fprintf(stderr, "%s\n%s", error_.c_str(), usage.c_str());
+    return 2;
+  }
 
   // For messages: the text with anything beyond ASCII as '?'.
   static std::string Ascii(const Text& text) {
@@ -104,6 +123,7 @@ class OptionReader {
   std::string tool_;
   std::vector<Text> arguments_;
   size_t next_ = 0;
+  bool help_ = false;
   Text current_;
   std::string error_;
 };

@@ -252,20 +252,16 @@ const char Usage[] =
     "  --updates N    measured updates, after a warm-up of a tenth of them up to 100\n"
     "                 (default 10000)\n";
 
-enum class Parsed { Run, Help, Bad };
-
-Parsed ParseOptions(int argc, char** argv, std::string* folder, int* updates) {
+// -1 to run; otherwise the exit status, after the usage or the reason.
+int ParseOptions(int argc, char** argv, std::string* folder, int* updates) {
   dockhost::OptionReader<char> options("bench", dockhost::ProgramArguments(argc, argv));
   while (options.Next()) {
-    if (options.IsHelp()) return Parsed::Help;
     if (options.Is("--folder")) options.Value(folder, "a folder");
     else if (options.Is("--updates")) options.Number(1, 100000000, updates);
     else options.Unknown();
   }
-  if (!options.failed() && folder->empty()) options.Fail("--folder is needed");
-  if (!options.failed()) return Parsed::Run;
-  fprintf(stderr, "%s\n%s", options.error().c_str(), Usage);
-  return Parsed::Bad;
+  if (options.complete() && folder->empty()) options.Fail("--folder is needed");
+  return options.Finish(Usage);
 }
 
 }  // namespace
@@ -274,11 +270,8 @@ int main(int argc, char** argv) {
   std::string folder;
   Run run;
   run.updates = 10000;
-  switch (ParseOptions(argc, argv, &folder, &run.updates)) {
-    case Parsed::Help: fputs(Usage, stdout); return 0;
-    case Parsed::Bad: return 2;
-    case Parsed::Run: break;
-  }
+  const int parsed = ParseOptions(argc, argv, &folder, &run.updates);
+  if (parsed >= 0) return parsed;
   run.warmup = std::min(100, run.updates / 10);
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);

@@ -212,12 +212,10 @@ struct Options {
   int instances = 1, seconds = 0;
 };
 
-enum class Parsed { Run, Help, Bad };
-
-Parsed ParseOptions(int argc, char** argv, Options* o) {
+// -1 to run; otherwise the exit status, after the usage or the reason.
+int ParseOptions(int argc, char** argv, Options* o) {
   dockhost::OptionReader<char> options("dock", dockhost::ProgramArguments(argc, argv));
   while (options.Next()) {
-    if (options.IsHelp()) return Parsed::Help;
     if (options.Is("--folder")) options.Value(&o->folder, "a folder");
     else if (options.Is("--instances")) options.Number(1, 16, &o->instances);
     else if (options.Is("--seconds")) options.Number(0, 100000000, &o->seconds);
@@ -231,9 +229,7 @@ Parsed ParseOptions(int argc, char** argv, Options* o) {
     } else if (options.Is("--shot")) options.Value(&o->shot, "a file name");
     else options.Unknown();
   }
-  if (!options.failed()) return Parsed::Run;
-  fprintf(stderr, "%s\n%s", options.error().c_str(), Help);
-  return Parsed::Bad;
+  return options.Finish(Help);
 }
 
 void HookHost() {
@@ -341,11 +337,8 @@ void CloseItems() {
 
 int main(int argc, char** argv) {
   Options o;
-  switch (ParseOptions(argc, argv, &o)) {
-    case Parsed::Help: fputs(Help, stdout); return 0;
-    case Parsed::Bad: return 2;
-    case Parsed::Run: break;
-  }
+  const int parsed = ParseOptions(argc, argv, &o);
+  if (parsed >= 0) return parsed;
   const std::string folder = dockhost::FullPath(o.folder.empty() ? dockhost::ProgramFolder() : o.folder);
   g_folder = dockhost::SplitDockletFolder(folder);
   g_ini = dockhost::FullPath(g_ini.empty() ? g_folder.root + g_folder.relative + "dock.ini" : g_ini);

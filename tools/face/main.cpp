@@ -13,35 +13,29 @@
 
 namespace {
 
-void PrintUsage(FILE* to) {
-  fprintf(to, "%s%s",
-          "usage: face --set FOLDER --out FILE.png [options]\n"
-          "  --set FOLDER        the image set (a folder with 0.png .. 9.png, gloss.png,\n"
-          "                      background.png)\n"
-          "  --out FILE.png      where the picture goes\n",
-          FaceOptionsUsage);
+std::string Usage() {
+  return std::string(
+             "usage: face --set FOLDER --out FILE.png [options]\n"
+             "  --set FOLDER        the image set (a folder with 0.png .. 9.png, gloss.png,\n"
+             "                      background.png)\n"
+             "  --out FILE.png      where the picture goes\n") +
+         FaceOptionsUsage;
 }
 
-enum class Parsed { Run, Help, Bad };
-
-// Bad, after saying why, when the command line is not one face's worth.
-Parsed ParseOptions(FaceRequest* o, std::wstring* out) {
+// -1 to draw the face; otherwise the exit status, after the usage or the reason.
+int ParseOptions(FaceRequest* o, std::wstring* out) {
   FaceOptionReader options("face", dockhost::ProgramArguments());
   while (options.Next()) {
-    if (options.IsHelp()) return Parsed::Help;
     if (options.Is("--set")) options.Value(&o->set, "a folder");
     else if (options.Is("--out")) options.Value(out, "a file name");
     else if (!ParseFaceOption(options, o)) options.Unknown();
   }
   std::string error;
-  if (!options.failed() && (o->set.empty() || out->empty()))
+  if (options.complete() && (o->set.empty() || out->empty()))
     options.Fail("--set and --out are needed");
-  else if (!options.failed() && !CheckFaceRequest(*o, &error))
+  else if (options.complete() && !CheckFaceRequest(*o, &error))
     options.Fail(error);
-  if (!options.failed()) return Parsed::Run;
-  fprintf(stderr, "%s\n", options.error().c_str());
-  PrintUsage(stderr);
-  return Parsed::Bad;
+  return options.Finish(Usage());
 }
 
 }  // namespace
@@ -49,11 +43,8 @@ Parsed ParseOptions(FaceRequest* o, std::wstring* out) {
 int main() {
   FaceRequest request;
   std::wstring out;
-  switch (ParseOptions(&request, &out)) {
-    case Parsed::Help: PrintUsage(stdout); return 0;
-    case Parsed::Bad: return 2;
-    case Parsed::Run: break;
-  }
+  const int parsed = ParseOptions(&request, &out);
+  if (parsed >= 0) return parsed;
   dockhost::ScopedGdiplus gdiplus;
   if (!gdiplus.ok()) {
     fprintf(stderr, "face: GDI+ could not be started\n");

@@ -27,16 +27,18 @@ namespace {
 // An uptime that shows most digits and both rows' tens, when none is given.
 const unsigned PreviewDays = 197, PreviewHours = 23, PreviewMinutes = 45, PreviewSeconds = 36;
 
-void PrintUsage(FILE* to) {
-  fprintf(to,
-          "usage: imagecheck FOLDER [--preview FILE.png [options]]\n"
-          "  FOLDER              the image set: 0.png .. 9.png, background.png, gloss.png\n"
-          "  --preview FILE.png  also draw the face of an item from the set, over its\n"
-          "                      background, as a dock shows it; by default at %u days\n"
-          "                      %u:%02u:%02u. The face options are those of the face command:\n"
-          "%s"
-          "Exit status: 0 when the set has no fault, 1 when it has, 2 for a bad command line.\n",
-          PreviewDays, PreviewHours, PreviewMinutes, PreviewSeconds, FaceOptionsUsage);
+std::string Usage() {
+  char text[2048];
+  snprintf(text, sizeof text,
+           "usage: imagecheck FOLDER [--preview FILE.png [options]]\n"
+           "  FOLDER              the image set: 0.png .. 9.png, background.png, gloss.png\n"
+           "  --preview FILE.png  also draw the face of an item from the set, over its\n"
+           "                      background, as a dock shows it; by default at %u days\n"
+           "                      %u:%02u:%02u. The face options are those of the face command:\n"
+           "%s"
+           "Exit status: 0 when the set has no fault, 1 when it has, 2 for a bad command line.\n",
+           PreviewDays, PreviewHours, PreviewMinutes, PreviewSeconds, FaceOptionsUsage);
+  return text;
 }
 
 std::string Utf8(const std::wstring& text) { return dockhost::Narrow(text, CP_UTF8); }
@@ -160,13 +162,10 @@ struct Command {
   FaceRequest request;
 };
 
-enum class Parsed { Run, Help, Bad };
-
-// Bad, after saying why, when the command line cannot be followed.
-Parsed ParseOptions(Command* c) {
+// -1 to check the set; otherwise the exit status, after the usage or the reason.
+int ParseOptions(Command* c) {
   FaceOptionReader options("imagecheck", dockhost::ProgramArguments());
   while (options.Next()) {
-    if (options.IsHelp()) return Parsed::Help;
     if (options.Is("--preview")) c->havePreview = options.Value(&c->preview, "a file name");
     else if (options.IsOption()) {
       if (!ParseFaceOption(options, &c->request)) options.Unknown();
@@ -174,14 +173,9 @@ Parsed ParseOptions(Command* c) {
     else c->folder = options.current();
   }
   std::string error;
-  if (!options.failed() && !c->folder.empty() && !CheckFaceRequest(c->request, &error))
-    options.Fail(error);
-  if (options.failed()) fprintf(stderr, "%s\n", options.error().c_str());
-  if (options.failed() || c->folder.empty()) {
-    PrintUsage(stderr);
-    return Parsed::Bad;
-  }
-  return Parsed::Run;
+  if (options.complete() && c->folder.empty()) options.Fail("a folder is needed");
+  else if (options.complete() && !CheckFaceRequest(c->request, &error)) options.Fail(error);
+  return options.Finish(Usage());
 }
 
 }  // namespace
@@ -191,11 +185,8 @@ int main() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   Command command;
-  switch (ParseOptions(&command)) {
-    case Parsed::Help: PrintUsage(stdout); return 0;
-    case Parsed::Bad: return 2;
-    case Parsed::Run: break;
-  }
+  const int parsed = ParseOptions(&command);
+  if (parsed >= 0) return parsed;
   dockhost::ScopedGdiplus gdiplus;
   if (!gdiplus.ok()) {
     fprintf(stderr, "imagecheck: GDI+ could not be started\n");

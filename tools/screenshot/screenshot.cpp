@@ -14,6 +14,7 @@
 #include "core/instance.h"
 #include "core/settings.h"
 #include "dockhost/common_controls.h"
+#include "dockhost/dialog_script.h"
 #include "dockhost/docklet_exports.h"
 #include "dockhost/png_file.h"
 #include "dockhost/scoped_gdiplus.h"
@@ -107,18 +108,12 @@ bool SaveWindow(HWND window, const wchar_t* path) {
          dockhost::SavePng(image.get(), std::wstring(path));
 }
 
-HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption) {
-  HWND w = FindWindowW(windowClass, caption);
-  if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) return nullptr;
-  return w;
-}
-
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (!g_shot) return;
   Shot& s = *g_shot;
   ++s.ticks;
   if (!s.window) {
-    s.window = FindOwnWindow(s.subject->windowClass, s.subject->caption);
+    s.window = dockhost::FindOwnWindow(s.subject->windowClass, s.subject->caption);
     s.seenAt = s.ticks;
     return;
   }

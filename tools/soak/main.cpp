@@ -68,14 +68,12 @@ struct Options {
   DayPlan day;
 };
 
-enum class Parsed { Run, Help, Bad };
-
-Parsed ParseOptions(int argc, char** argv, Options* o) {
+// -1 to run; otherwise the exit status, after the usage or the reason.
+int ParseOptions(int argc, char** argv, Options* o) {
   dockhost::OptionReader<char> options("soak", dockhost::ProgramArguments(argc, argv));
   DayPlan& day = o->day;
   std::string entries;
   while (options.Next()) {
-    if (options.IsHelp()) return Parsed::Help;
     if (options.Is("--folder")) options.Value(&o->folder, "a folder");
     else if (options.Is("--updates")) options.Number(1, 100000000, &day.updates);
     else if (options.Is("--instances")) options.Number(1, 16, &day.instances);
@@ -89,23 +87,18 @@ Parsed ParseOptions(int argc, char** argv, Options* o) {
         options.BadValue("numbers 0 to " + std::to_string(MenuEntryCount) + ", comma-separated");
     } else options.Unknown();
   }
-  if (!options.failed() && o->folder.empty()) options.Fail("--folder is needed");
-  if (!options.failed() && day.start < static_cast<uint32_t>(day.warmup))
+  if (options.complete() && o->folder.empty()) options.Fail("--folder is needed");
+  if (options.complete() && day.start < static_cast<uint32_t>(day.warmup))
     options.Fail("--start must be at least the warm-up's seconds");
-  if (!options.failed()) return Parsed::Run;
-  fprintf(stderr, "%s\n%s", options.error().c_str(), Help);
-  return Parsed::Bad;
+  return options.Finish(Help);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  switch (ParseOptions(argc, argv, &o)) {
-    case Parsed::Help: fputs(Help, stdout); return 0;
-    case Parsed::Bad: return 2;
-    case Parsed::Run: break;
-  }
+  const int parsed = ParseOptions(argc, argv, &o);
+  if (parsed >= 0) return parsed;
   dockhost::ScopedGdiplus gdiplus;
   std::string error;
   if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances, o.day.UptimeOf(0), &error)) {
