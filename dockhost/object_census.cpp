@@ -237,42 +237,31 @@ ObjectCensus::~ObjectCensus() {
   State().counting = false;
 }
 
-int ObjectCensus::made() const {
+namespace {
+int Read(int CensusState::*field) {
   Hold hold;
-  return State().made;
+  return State().*field;
 }
-int ObjectCensus::madeImages() const {
-  Hold hold;
-  return State().madeImages;
-}
-int ObjectCensus::live() const {
+// The live objects of the menu kind, or of all the others.
+int CountLive(bool menus) {
   Hold hold;
   int n = 0;
-  for (const auto& entry : State().live) n += entry.second != Menu;
+  for (const auto& entry : State().live) n += (entry.second == Menu) == menus;
   return n;
 }
+}  // namespace
+
+int ObjectCensus::made() const { return Read(&CensusState::made); }
+int ObjectCensus::madeImages() const { return Read(&CensusState::madeImages); }
+int ObjectCensus::live() const { return CountLive(false); }
 int ObjectCensus::liveMemory() const {
   Hold hold;
   return static_cast<int>(State().memory.size());
 }
-int ObjectCensus::liveMenus() const {
-  Hold hold;
-  int n = 0;
-  for (const auto& entry : State().live) n += entry.second == Menu;
-  return n;
-}
-int ObjectCensus::failed() const {
-  Hold hold;
-  return State().failed;
-}
-int ObjectCensus::foreign() const {
-  Hold hold;
-  return State().foreign;
-}
-int ObjectCensus::mismatched() const {
-  Hold hold;
-  return State().mismatched;
-}
+int ObjectCensus::liveMenus() const { return CountLive(true); }
+int ObjectCensus::failed() const { return Read(&CensusState::failed); }
+int ObjectCensus::foreign() const { return Read(&CensusState::foreign); }
+int ObjectCensus::mismatched() const { return Read(&CensusState::mismatched); }
 
 std::string ObjectCensus::describe() const {
   if (!active_) return "inactive: another census was counting";
