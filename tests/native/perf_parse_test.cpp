@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/perf_block.h"
+#include "dockhost/perf_block.h"
 
 using dockhost::BuildPerfBlock;
 using dockhost::GetU32;

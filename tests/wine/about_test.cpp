@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/instance.h"
+#include "dockhost/dialog_script.h"
+#include "dockhost/scoped_win.h"
 #include "tests/wine/support.h"
 
 namespace {
@@ -16,49 +18,14 @@ namespace {
 using OnAboutFn = int(WINAPI*)(DockletInstance*);
 
 const wchar_t AboutCaption[] = L"About Kestrune v0.1a";
-const UINT TickMs = 20;
-const int WatchdogTicks = 500;    // ten seconds: far beyond what the steps need
-const int WatchdogResult = 4242;  // what OnAbout returns when the watchdog ended it
 
 struct Record {
   DockletInstance* p = NewInstanceRecord();
   ~Record() { FreeInstanceRecord(p); }
 };
 
-// One step runs per tick. WM_TIMER is only generated when the thread's queue holds
-// nothing else, so whatever a step sent or posted has been handled by the next tick.
-using Step = std::function<void(HWND dialog)>;
-
-struct Driver {
-  std::vector<Step> steps;
-  size_t next = 0;
-  int ticks = 0;
-  HWND dialog = nullptr;
-  bool watchdogFired = false;
-};
-Driver* g_driver = nullptr;
-
-HWND FindAboutDialog() {
-  HWND w = FindWindowW(L"#32770", AboutCaption);
-  if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) return nullptr;
-  return w;
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (!g_driver) return;
-  Driver& d = *g_driver;
-  ++d.ticks;
-  if (!d.dialog) d.dialog = FindAboutDialog();
-  if (d.ticks > WatchdogTicks) {
-    // A dialog that will not close fails the test instead of hanging it.
-    if (d.dialog && IsWindow(d.dialog) && !d.watchdogFired) {
-      d.watchdogFired = true;
-      EndDialog(d.dialog, WatchdogResult);
-    }
-    return;
-  }
-  if (d.dialog && d.next < d.steps.size()) d.steps[d.next++](d.dialog);
-}
+// One step runs per tick (dockhost/dialog_script.h).
+using Step = dockhost::DialogScript::Step;
 
 struct Shown {
   int result;
@@ -69,15 +36,10 @@ struct Shown {
 
 // Calls the DLL's OnAbout with the steps armed; returns once the dialog has ended.
 Shown ShowAbout(DockletInstance* instance, std::vector<Step> steps) {
-  Driver driver;
-  driver.steps = std::move(steps);
-  g_driver = &driver;
-  UINT_PTR timer = SetTimer(nullptr, 0, TickMs, Tick);
+  dockhost::DialogScript script(AboutCaption, std::move(steps));
   auto onAbout = testing_support::DockletExport<OnAboutFn>("OnAbout");
   int result = onAbout ? onAbout(instance) : -2;
-  KillTimer(nullptr, timer);
-  g_driver = nullptr;
-  return {result, driver.next == driver.steps.size(), driver.watchdogFired, driver.dialog};
+  return {result, script.finished(), script.timedOut(), script.dialog()};
 }
 
 // Where the keyboard goes: the focused control, or OK when nothing in the dialog has
@@ -94,10 +56,7 @@ void PressKey(HWND dialog, WPARAM key) {
   PostMessageW(target, WM_KEYUP, key, 0xC0000001);
 }
 
-void ClickOk(HWND dialog) {
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-}
+void ClickOk(HWND dialog) { dockhost::Press(dialog, IDOK); }
 
 // The bitmap's pixels, read back as a bottom-up 24-bit DIB, against the resource's.
 bool SamePixelsAsEmblemResource(HBITMAP bitmap) {
@@ -115,9 +74,8 @@ bool SamePixelsAsEmblemResource(HBITMAP bitmap) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<BYTE> pixels(27648);
-  HDC screen = GetDC(nullptr);
-  int rows = GetDIBits(screen, bitmap, 0, 96, pixels.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
+  dockhost::ScreenDc screen;
+  int rows = GetDIBits(screen.get(), bitmap, 0, 96, pixels.data(), &info, DIB_RGB_COLORS);
   return rows == 96 && memcmp(pixels.data(), resource + 40, pixels.size()) == 0;
 }
 

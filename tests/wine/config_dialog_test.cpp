@@ -15,16 +15,17 @@
 
 #include "core/instance.h"
 #include "core/settings.h"
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"
-#include "tests/wine/dialog_script.h"
+#include "dockhost/dialog_script.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
 #include "ui/font_preview.h"
 #include "update/worker.h"
 
+using namespace dockhost;
 using namespace testing_support;
 
 namespace {

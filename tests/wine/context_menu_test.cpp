@@ -8,8 +8,8 @@
 
 #include "core/instance.h"
 #include "core/settings.h"
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
 #include "ui/context_menu.h"

@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
-#include "tests/wine/dialog_script.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
+#include "dockhost/dialog_script.h"
 #include "tests/wine/support.h"
 
+using namespace dockhost;
 using namespace testing_support;
 
 namespace {

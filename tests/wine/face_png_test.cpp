@@ -2,7 +2,7 @@
 // icon size, and its PNG.
 #include <gtest/gtest.h>
 
-#include "host/face_png.h"
+#include "dockhost/face_png.h"
 #include "tests/wine/support.h"
 
 using testing_support::PixelAt;

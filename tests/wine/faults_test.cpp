@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
-#include "host/perf_block.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
+#include "dockhost/perf_block.h"
 #include "render/msvc_image.h"
-#include "tests/wine/dialog_script.h"
+#include "dockhost/dialog_script.h"
 #include "tests/wine/support.h"
 #include "uptime/perf_data.h"
 
+using namespace dockhost;
 using namespace testing_support;
 
 namespace {

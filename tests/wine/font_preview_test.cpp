@@ -14,13 +14,14 @@
 
 #include "core/instance.h"
 #include "core/settings.h"
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
-#include "tests/wine/dialog_script.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
+#include "dockhost/dialog_script.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
 #include "ui/font_preview.h"
 
+using namespace dockhost;
 using namespace testing_support;
 
 namespace {

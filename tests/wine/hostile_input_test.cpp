@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "host/dock_host.h"
-#include "host/perf_block.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/perf_block.h"
 #include "render/msvc_image.h"
 #include "tests/wine/support.h"
 #include "uptime/breakdown.h"

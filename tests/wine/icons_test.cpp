@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/settings.h"
-#include "host/dock_host.h"
-#include "host/face_png.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/face_png.h"
 #include "render/face.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"
 #include "tests/wine/support.h"

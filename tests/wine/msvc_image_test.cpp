@@ -4,8 +4,8 @@
 
 #include <stddef.h>
 
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
 #include "render/face.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/iat_patch.h"
+#include "dockhost/iat_patch.h"
 #include "render/path_text.h"
 #include "tests/wine/support.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/iat_patch.h"
-#include "host/perf_block.h"
+#include "dockhost/iat_patch.h"
+#include "dockhost/perf_block.h"
 #include "uptime/breakdown.h"
 #include "uptime/perf_data.h"
 

@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "host/perf_answer.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/docklet_exports.h"
+#include "dockhost/item_record.h"
+#include "dockhost/object_census.h"
+#include "dockhost/perf_answer.h"
+#include "dockhost/process_counters.h"
+#include "dockhost/program.h"
 #include "render/gdiplus_flat.h"
 
 struct MsvcImage;
@@ -53,26 +59,17 @@ inline uint8_t Blue(uint32_t argb) { return argb & 0xFF; }
 int CountOpaque(GpImage* image, int x, int y, int w, int h, uint8_t minAlpha = 0);
 
 // An item's settings as plain values, to compare a record before and after.
-struct Settings {
-  std::wstring title, imagesFolder, fontName;
-  int showTitle, showLeadingZeros, labelData, fontSize;
-  COLORREF fontColor;
-  bool operator==(const Settings& o) const {
-    return title == o.title && imagesFolder == o.imagesFolder && fontName == o.fontName &&
-           showTitle == o.showTitle && showLeadingZeros == o.showLeadingZeros &&
-           labelData == o.labelData && fontSize == o.fontSize && fontColor == o.fontColor;
-  }
-};
-Settings SettingsOf(const DockletInstance* d);
+using Settings = dockhost::ItemSettings;
+using dockhost::SettingsOf;
 
 // The folder of the running test program, with a trailing backslash.
-std::string ProgramFolder();
+using dockhost::ProgramFolder;
 
 // Kestrune.dll from beside the test program, loaded once for the process.
 HMODULE Docklet();
 template <typename Fn>
 Fn DockletExport(const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(Docklet(), name)));
+  return dockhost::ExportOf<Fn>(Docklet(), name);
 }
 
 // A plain top-level window to stand for a docklet window.
@@ -86,38 +83,21 @@ class TestWindow {
   HWND hwnd_;
 };
 
-}  // namespace testing_support
 
-namespace testing_support {
-
-// Counts the GDI+ objects that code of `module` (by default the test program, with the
-// docklet code linked into it) makes and disposes of while the census lives, by
-// patching the module's imports of the create and dispose functions. One census at a
-// time; it is thread-safe, so workers are counted too.
-class GdiplusCensus {
+// The GDI+ objects that code of `module` (by default the test program, with the
+// docklet code linked into it) makes and disposes of while the census lives
+// (dockhost/object_census.h); a second census at a time is a failure of the test.
+class GdiplusCensus : public dockhost::ObjectCensus {
  public:
   explicit GdiplusCensus(HMODULE module = nullptr);
-  ~GdiplusCensus();
-  GdiplusCensus(const GdiplusCensus&) = delete;
-  GdiplusCensus& operator=(const GdiplusCensus&) = delete;
-
-  int made() const;          // objects (not memory blocks) made since the census began
-  int madeImages() const;    // of those, the images (bitmaps, loaded or cloned pictures)
-  int live() const;          // of those, the ones not disposed of yet
-  int liveMemory() const;    // GdipAlloc blocks not given back with GdipFree
-  int foreign() const;       // disposals of objects the census never saw made
-  int mismatched() const;    // an object disposed of by another kind's function
-  // What is still live and any fault, for failure messages.
-  std::string describe() const;
 };
 
 // Open kernel handles of this process, found by probing handle values (the system's
 // own counters read 0 under Wine).
-int CountKernelHandles();
+using dockhost::CountKernelHandles;
 
-// Polls `condition` every few milliseconds, letting sent messages through, until it
-// holds (true) or `timeoutMs` has passed (false).
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+// Polls `condition`, letting sent messages through, until it holds or the time is up.
+using dockhost::WaitUntil;
 
 // One item of the real Kestrune.dll, driven through its exports as a dock drives it:
 // OnCreate at construction, OnDestroy at the end.
@@ -147,5 +127,27 @@ class DockletItem {
   DockletInstance* instance_;
   bool destroyed_ = false;
 };
+
+// ---- reading a bitmap handle ----
+
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;  // top row first; empty when the handle is no bitmap
+  uint32_t at(int x, int y) const { return argb[static_cast<size_t>(y) * width + x]; }
+  int count(uint32_t value, uint32_t mask = 0xFFFFFFFF) const {
+    int n = 0;
+    for (uint32_t p : argb)
+      if ((p & mask) == (value & mask)) ++n;
+    return n;
+  }
+};
+
+// The pixels of a bitmap handle, as 32-bit 0x00RRGGBB.
+Pixels PixelsOf(HBITMAP bitmap);
+
+// A COLORREF (0x00BBGGRR) as the 0x00RRGGBB of a pixel read above.
+inline uint32_t Rgb(COLORREF color) {
+  return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+}
 
 }  // namespace testing_support

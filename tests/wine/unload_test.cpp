@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
 #include "tests/wine/support.h"
 
 using namespace testing_support;

@@ -4,27 +4,29 @@
 // after. It drives the real Kestrune.dll through our dock's host functions.
 #include <windows.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "core/instance.h"
-#include "host/dock_host.h"
-#include "host/iat_patch.h"
-#include "host/perf_answer.h"
-#include "host/perf_block.h"
-#include "host/process_counters.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/docklet_exports.h"
+#include "dockhost/docklet_folder.h"
+#include "dockhost/iat_patch.h"
+#include "dockhost/item_record.h"
+#include "dockhost/options.h"
+#include "dockhost/perf_answer.h"
+#include "dockhost/perf_block.h"
+#include "dockhost/process_counters.h"
+#include "dockhost/program.h"
+#include "dockhost/scoped_gdiplus.h"
+#include "dockhost/text_convert.h"
 #include "render/gdiplus_objects.h"
 #include "render/msvc_image.h"
 
 namespace {
 
-typedef void* Instance;
-typedef Instance(WINAPI* OnCreateFn)(HWND, HINSTANCE, char*, char*);
-typedef void(WINAPI* OnDestroyFn)(Instance, HWND);
-typedef void(WINAPI* OnProcessMessageFn)(Instance, HWND, UINT, WPARAM, LPARAM);
+using dockhost::Instance;
 
 const uint32_t BenchUptime = 93784;  // 1 day 2 hours 3 minutes 4 seconds
 const int BareEvery = 10;
@@ -81,18 +83,21 @@ FARPROC WINAPI TimedGetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 // ---- the same face by bare GDI+ calls: same pictures, same places, same title ----
-struct BarePictures {
-  GpImage* digits[10] = {};
-  GpImage* gloss = nullptr;
-};
-
 GpImage* LoadPicture(const std::string& path) {
-  wchar_t wide[1024];
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, 1024);
   GpImage* image = nullptr;
-  if (GdipLoadImageFromFile(wide, &image) != Ok) return nullptr;
+  if (GdipLoadImageFromFile(dockhost::Widen(path).c_str(), &image) != Ok) return nullptr;
   return image;
 }
+
+// The pictures of an image set, loaded once.
+struct BarePictures {
+  explicit BarePictures(const std::string& set) {
+    for (int d = 0; d < 10; ++d) *digits[d].out() = LoadPicture(set + std::to_string(d) + ".png");
+    *gloss.out() = LoadPicture(set + "gloss.png");
+  }
+  OwnedImage digits[10];
+  OwnedImage gloss;
+};
 
 void DrawBareFace(const BarePictures& p) {
   // 1 day 2 hours 3 minutes 4 seconds without leading zeros: 1, 2, 3, 0 4.
@@ -111,7 +116,7 @@ void DrawBareFace(const BarePictures& p) {
   GdipSetImageAttributesColorMatrix(attributes.get(), ColorAdjustTypeBitmap, TRUE, &m, nullptr,
                                     ColorMatrixFlagsDefault);
   for (auto& place : places) {
-    GpImage* digit = p.digits[place.digit];
+    GpImage* digit = p.digits[place.digit].get();
     if (!digit) continue;
     UINT w = 0, h = 0;
     GdipGetImageWidth(digit, &w);
@@ -132,7 +137,7 @@ void DrawBareFace(const BarePictures& p) {
   Rect title = {0, 19, 127, 10};
   GdipAddPathStringI(path.get(), L"Uptime", -1, family.get(), 1, 8.0f, &title, format.get());
   GdipFillPath(g.get(), brush.get(), path.get());
-  if (p.gloss) GdipDrawImageRectI(g.get(), p.gloss, 0, 0, 127, 127);
+  if (p.gloss.get()) GdipDrawImageRectI(g.get(), p.gloss.get(), 0, 0, 127, 127);
 }
 
 double Median(std::vector<double> v) {
@@ -141,149 +146,164 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void PrintCounters(const char* when, const ProcessCounters& c) {
+void PrintCounters(const char* when, const dockhost::ProcessCounters& c) {
   printf("  %-6s private bytes %10zu   kernel handles %5d   GDI objects %5d\n", when,
          c.privateBytes, c.kernelHandles, c.gdiObjects);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int updates = 10000;
-  std::string folder;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--updates" && i + 1 < argc) updates = atoi(argv[++i]);
-    else if (a == "--folder" && i + 1 < argc) folder = argv[++i];
-    else {
-      printf("usage: bench --folder DOCKLET_FOLDER [--updates N]\n");
-      return a == "--help" ? 0 : 2;
-    }
-  }
-  if (folder.empty() || updates < 1) {
-    printf("usage: bench --folder DOCKLET_FOLDER [--updates N]\n");
-    return 2;
-  }
-  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  size_t cut = folder.find_last_of("\\/");
-  std::string root = folder.substr(0, cut + 1), relative = folder.substr(cut + 1) + "\\";
-
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  g_tickToMicro = 1e6 / static_cast<double>(frequency.QuadPart);
-  g_updated = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-
-  GdiplusStartupInput input = {};
-  input.GdiplusVersion = 1;
-  ULONG_PTR token = 0;
-  GdiplusStartup(&token, &input, nullptr);
-
-  HMODULE dll = LoadLibraryA((folder + "\\Kestrune.dll").c_str());
-  if (!dll) {
-    printf("bench: cannot load %s\\Kestrune.dll\n", folder.c_str());
-    return 1;
-  }
-  auto create = reinterpret_cast<OnCreateFn>(reinterpret_cast<void*>(GetProcAddress(dll, "OnCreate")));
-  auto destroy = reinterpret_cast<OnDestroyFn>(reinterpret_cast<void*>(GetProcAddress(dll, "OnDestroy")));
-  auto message = reinterpret_cast<OnProcessMessageFn>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "OnProcessMessage")));
-  PerfDataAnswer perf(dll);
-  perf.Serve(dockhost::SystemUptimeBlock(BenchUptime));
-  ImportPatch thread(dll, "kernel32.dll", "CreateThread", reinterpret_cast<void*>(TimedCreateThread));
-  ImportPatch lookup(dll, "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(TimedGetProcAddress));
-  if (!create || !destroy || !message || !perf.active() || !thread.active() || !lookup.active()) {
-    printf("bench: Kestrune.dll lacks an export or an import this bench needs\n");
-    return 1;
-  }
-  g_realCreateThread = thread.original<CreateThreadFn>();
-  g_realGetProcAddress = lookup.original<GetProcAddressFn>();
-
-  dockhost::Reset();
-  dockhost::SetRecording(false);  // the record would grow with every update
-  dockhost::SetDefaultFolders(root, relative);
-  HWND window = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                nullptr, nullptr);
-  Instance item = create(window, dll, nullptr, nullptr);  // the defaults: title, uptime label
-  WaitForSingleObject(g_updated, 5000);
-
-  BarePictures bare;
-  std::string set = folder + "\\icons\\";
-  for (int d = 0; d < 10; ++d) bare.digits[d] = LoadPicture(set + std::to_string(d) + ".png");
-  bare.gloss = LoadPicture(set + "gloss.png");
-
+// Microseconds per sample of each figure, one sample per measured update (the bare
+// drawing: one per BareEvery updates).
+struct Samples {
   std::vector<double> query, label, render, handover, worker, tick, bareDraw;
   // Reserved up front, so the figures' own storage does not show as growth.
-  for (std::vector<double>* v : {&query, &label, &render, &handover, &worker, &tick, &bareDraw})
-    v->reserve(updates);
-  const int warmup = std::min(100, updates / 10);
-  ProcessCounters before = {};
-  int64_t runStart = Now();
-  for (int i = 0; i < warmup + updates; ++i) {
-    if (i == warmup) before = ReadProcessCounters();
-    int64_t t0 = Now();
-    message(item, window, WM_TIMER, 123220, 0);
-    int64_t t1 = Now();
-    if (WaitForSingleObject(g_updated, 10000) != WAIT_OBJECT_0) {
-      printf("bench: update %d did not arrive\n", i);
-      return 1;
-    }
-    // The worker closes its handle just after the hand-over; wait for that so the next
-    // tick starts a new worker instead of queueing one more update behind this one.
-    auto record = static_cast<DockletInstance*>(item);
-    for (;;) {
-      bool running;
-      {
-        WorkerLock lock(record);
-        running = record->workerThread != nullptr;
-      }
-      if (!running) break;
-      Sleep(0);
-    }
+  void Reserve(size_t n) {
+    for (std::vector<double>* v : {&query, &label, &render, &handover, &worker, &tick, &bareDraw})
+      v->reserve(n);
+  }
+};
+
+struct Run {
+  int updates = 0, warmup = 0;
+  double seconds = 0;
+  Samples samples;
+  dockhost::ProcessCounters before = {}, after = {};
+};
+
+// One tick of the item and its update, timed; false when the update does not arrive.
+bool TimedUpdate(const dockhost::DockletExports& docklet, Instance item, HWND window,
+                 int64_t* tickTime) {
+  int64_t t0 = Now();
+  docklet.message(item, window, WM_TIMER, 123220, 0);
+  *tickTime = Now() - t0;
+  if (WaitForSingleObject(g_updated, 10000) != WAIT_OBJECT_0) return false;
+  // The next tick must start a new worker, not queue behind this one.
+  while (dockhost::WorkerRunning(static_cast<DockletInstance*>(item))) Sleep(0);
+  return true;
+}
+
+bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bare, Run* run) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                nullptr, nullptr);
+  Instance item = docklet.create(window, docklet.module, nullptr, nullptr);  // the defaults
+  WaitForSingleObject(g_updated, 5000);
+  Samples& s = run->samples;
+  s.Reserve(run->updates);
+  const int64_t runStart = Now();
+  bool arrived = true;
+  for (int i = 0; i < run->warmup + run->updates && arrived; ++i) {
+    if (i == run->warmup) run->before = dockhost::ReadProcessCounters();
+    int64_t tickTime = 0;
+    arrived = TimedUpdate(docklet, item, window, &tickTime);
+    if (!arrived) printf("bench: update %d did not arrive\n", i);
     // The bare drawing takes as long as an update, so it is sampled every tenth update:
     // enough for its median, in the same run and under the same conditions.
     if (i % BareEvery == 0) {
       int64_t b0 = Now();
       DrawBareFace(bare);
-      int64_t b1 = Now();
-      if (i >= warmup) bareDraw.push_back((b1 - b0) * g_tickToMicro);
+      if (i >= run->warmup) s.bareDraw.push_back((Now() - b0) * g_tickToMicro);
     }
-    if (i >= warmup && (i - warmup + 1) % 10000 == 0)
-      fprintf(stderr, "bench: %d updates\n", i - warmup + 1);
-    if (i < warmup) continue;
-    tick.push_back((t1 - t0) * g_tickToMicro);
-    query.push_back((g_labelEnter - g_workerStart) * g_tickToMicro);
-    label.push_back((g_labelExit - g_labelEnter) * g_tickToMicro);
-    render.push_back((g_overlayEnter - g_labelExit) * g_tickToMicro);
-    handover.push_back((g_overlayExit - g_overlayEnter) * g_tickToMicro);
-    worker.push_back((g_overlayExit - g_workerStart) * g_tickToMicro);
+    if (i >= run->warmup && (i - run->warmup + 1) % 10000 == 0)
+      fprintf(stderr, "bench: %d updates\n", i - run->warmup + 1);
+    if (i < run->warmup) continue;
+    s.tick.push_back(tickTime * g_tickToMicro);
+    s.query.push_back((g_labelEnter - g_workerStart) * g_tickToMicro);
+    s.label.push_back((g_labelExit - g_labelEnter) * g_tickToMicro);
+    s.render.push_back((g_overlayEnter - g_labelExit) * g_tickToMicro);
+    s.handover.push_back((g_overlayExit - g_overlayEnter) * g_tickToMicro);
+    s.worker.push_back((g_overlayExit - g_workerStart) * g_tickToMicro);
   }
-  double seconds = (Now() - runStart) * g_tickToMicro / 1e6;
-  destroy(item, window);
+  run->seconds = (Now() - runStart) * g_tickToMicro / 1e6;
+  docklet.destroy(item, window);
   dockhost::Reset();
-  ProcessCounters after = ReadProcessCounters();
-
-  printf("Kestrune benchmark: %d updates in %.1f s (after %d warm-up updates)\n", updates, seconds,
-         warmup);
-  printf("medians, microseconds per update:\n");
-  printf("  worker, whole update        %9.1f\n", Median(worker));
-  printf("    performance-data query    %9.1f\n", Median(query));
-  printf("    label                     %9.1f\n", Median(label));
-  printf("    face render               %9.1f\n", Median(render));
-  printf("    hand-over                 %9.1f\n", Median(handover));
-  printf("  host thread, per tick       %9.1f  (%.1f%% of the worker)\n", Median(tick),
-         100.0 * Median(tick) / std::max(1e-9, Median(worker)));
-  printf("  bare GDI+ drawing, same face %8.1f  (every %dth update)\n", Median(bareDraw), BareEvery);
-  printf("  render / bare drawing       %9.2f\n", Median(render) / std::max(1e-9, Median(bareDraw)));
-  printf("process:\n");
-  PrintCounters("before", before);
-  PrintCounters("after", after);
-  printf("  growth: private bytes %+lld, kernel handles %+d, GDI objects %+d\n",
-         static_cast<long long>(after.privateBytes) - static_cast<long long>(before.privateBytes),
-         after.kernelHandles - before.kernelHandles, after.gdiObjects - before.gdiObjects);
-  for (GpImage* d : bare.digits)
-    if (d) GdipDisposeImage(d);
-  if (bare.gloss) GdipDisposeImage(bare.gloss);
+  run->after = dockhost::ReadProcessCounters();
   DestroyWindow(window);
-  GdiplusShutdown(token);
+  return arrived;
+}
+
+void PrintReport(const Run& run) {
+  const Samples& s = run.samples;
+  printf("Kestrune benchmark: %d updates in %.1f s (after %d warm-up updates)\n", run.updates,
+         run.seconds, run.warmup);
+  printf("medians, microseconds per update:\n");
+  printf("  worker, whole update        %9.1f\n", Median(s.worker));
+  printf("    performance-data query    %9.1f\n", Median(s.query));
+  printf("    label                     %9.1f\n", Median(s.label));
+  printf("    face render               %9.1f\n", Median(s.render));
+  printf("    hand-over                 %9.1f\n", Median(s.handover));
+  printf("  host thread, per tick       %9.1f  (%.1f%% of the worker)\n", Median(s.tick),
+         100.0 * Median(s.tick) / std::max(1e-9, Median(s.worker)));
+  printf("  bare GDI+ drawing, same face %8.1f  (every %dth update)\n", Median(s.bareDraw),
+         BareEvery);
+  printf("  render / bare drawing       %9.2f\n",
+         Median(s.render) / std::max(1e-9, Median(s.bareDraw)));
+  printf("process:\n");
+  PrintCounters("before", run.before);
+  PrintCounters("after", run.after);
+  printf("  growth: private bytes %+lld, kernel handles %+d, GDI objects %+d\n",
+         static_cast<long long>(run.after.privateBytes) -
+             static_cast<long long>(run.before.privateBytes),
+         run.after.kernelHandles - run.before.kernelHandles,
+         run.after.gdiObjects - run.before.gdiObjects);
+}
+
+const char Usage[] =
+    "usage: bench --folder DOCKLET_FOLDER [--updates N]\n"
+    "  --folder DIR   docklet folder holding Kestrune.dll and the icons image set\n"
+    "  --updates N    measured updates, after a warm-up of a tenth of them up to 100\n"
+    "                 (default 10000)\n";
+
+// -1 to run; otherwise the exit status, after the usage or the reason.
+int ParseOptions(int argc, char** argv, std::string* folder, int* updates) {
+  dockhost::OptionReader<char> options("bench", dockhost::ProgramArguments(argc, argv));
+  while (options.Next()) {
+    if (options.Is("--folder")) options.Value(folder, "a folder");
+    else if (options.Is("--updates")) options.Number(1, 100000000, updates);
+    else options.Unknown();
+  }
+  if (options.complete() && folder->empty()) options.Fail("--folder is needed");
+  return options.Finish(Usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder;
+  Run run;
+  run.updates = 10000;
+  const int parsed = ParseOptions(argc, argv, &folder, &run.updates);
+  if (parsed >= 0) return parsed;
+  run.warmup = std::min(100, run.updates / 10);
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  g_tickToMicro = 1e6 / static_cast<double>(frequency.QuadPart);
+  g_updated = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+  dockhost::ScopedGdiplus gdiplus;
+  dockhost::DockletExports docklet;
+  std::string error;
+  if (!dockhost::LoadDocklet(folder, &docklet, &error)) {
+    printf("bench: %s\n", error.c_str());
+    return 1;
+  }
+  PerfDataAnswer perf(docklet.module);
+  perf.Serve(dockhost::SystemUptimeBlock(BenchUptime));
+  ImportPatch thread(docklet.module, "kernel32.dll", "CreateThread",
+                     reinterpret_cast<void*>(TimedCreateThread));
+  ImportPatch lookup(docklet.module, "kernel32.dll", "GetProcAddress",
+                     reinterpret_cast<void*>(TimedGetProcAddress));
+  if (!perf.active() || !thread.active() || !lookup.active()) {
+    printf("bench: Kestrune.dll lacks an import this bench needs\n");
+    return 1;
+  }
+  g_realCreateThread = thread.original<CreateThreadFn>();
+  g_realGetProcAddress = lookup.original<GetProcAddressFn>();
+
+  const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(folder);
+  dockhost::Reset();
+  dockhost::SetRecording(false);  // the record would grow with every update
+  dockhost::SetDefaultFolders(where.root, where.relative);
+  BarePictures bare(where.root + where.relative + "icons\\");
+  if (!RunUpdates(docklet, bare, &run)) return 1;
+  PrintReport(run);
   return 0;
 }

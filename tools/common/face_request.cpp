@@ -1,12 +1,12 @@
 #include "tools/common/face_request.h"
 
-#include <stdio.h>
-#include <stdlib.h>
 #include <wchar.h>
 
 #include "core/settings.h"
-#include "host/dock_host.h"
-#include "host/face_png.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/docklet_folder.h"
+#include "dockhost/face_png.h"
+#include "dockhost/text_convert.h"
 #include "render/face.h"
 #include "render/image_set.h"
 
@@ -23,15 +23,8 @@ const char FaceOptionsUsage[] =
 
 namespace {
 
-bool ParseNumber(const wchar_t* text, long long low, long long high, long long* out) {
-  wchar_t* end = nullptr;
-  long long v = wcstoll(text, &end, 10);
-  if (!*text || *end || v < low || v > high) return false;
-  *out = v;
-  return true;
-}
-
-bool ParseColour(const wchar_t* text, COLORREF* out) {
+bool ParseColour(const std::wstring& given, COLORREF* out) {
+  const wchar_t* text = given.c_str();
   if (*text == L'#') ++text;
   wchar_t* end = nullptr;
   unsigned long rgb = wcstoul(text, &end, 16);
@@ -41,68 +34,34 @@ bool ParseColour(const wchar_t* text, COLORREF* out) {
   return true;
 }
 
-std::string Ansi(const std::wstring& text) {
-  int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(bytes > 0 ? bytes : 1, '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
-
-// Splits "C:\a\b\icons" as a dock would hold it: root "C:\a\", relative "b\", set name
-// "icons". A set right under a drive's root gets an empty relative folder.
-bool SplitSetFolder(const std::wstring& given, std::wstring* root, std::wstring* relative,
-                    std::wstring* name) {
-  wchar_t full[MAX_PATH * 2];
-  DWORD n = GetFullPathNameW(given.c_str(), MAX_PATH * 2, full, nullptr);
-  if (!n || n >= MAX_PATH * 2) return false;
-  std::wstring path = full;
-  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
-  size_t cut = path.find_last_of(L'\\');
-  if (cut == std::wstring::npos || cut + 1 >= path.size()) return false;
-  *name = path.substr(cut + 1);
-  std::wstring parent = path.substr(0, cut + 1);  // with its backslash
-  size_t up = parent.size() > 1 ? parent.find_last_of(L'\\', parent.size() - 2) : std::wstring::npos;
-  if (up == std::wstring::npos) {
-    *root = parent;
-    relative->clear();
-  } else {
-    *root = parent.substr(0, up + 1);
-    *relative = parent.substr(up + 1);
-  }
-  return true;
-}
-
 }  // namespace
 
-OptionResult ParseFaceOption(int argc, wchar_t** argv, int* i, FaceRequest* o) {
-  const std::wstring name = argv[*i];
-  auto value = [&](const wchar_t** v) {
-    if (*i + 1 >= argc) return false;
-    *v = argv[++*i];
-    return true;
-  };
-  const wchar_t* v = nullptr;
-  long long n = 0;
-  bool ok = true;
-  if (name == L"--leading-zeros") o->leadingZeros = true;
-  else if (name == L"--no-title") o->title = false;
-  else if (name == L"--face-only") o->faceOnly = true;
-  else if (name == L"--title") ok = value(&v) && (o->titleText = v, o->title = true);
-  else if (name == L"--font") ok = value(&v) && wcslen(v) < FontNameCapacity && (o->font = v, true);
-  else if (name == L"--uptime") ok = value(&v) && ParseNumber(v, 0, 0xFFFFFFFFll, &o->uptime);
-  else if (name == L"--days") ok = value(&v) && ParseNumber(v, 0, 0xFFFFFFFFll, &n) && (o->days = n, true);
-  else if (name == L"--hours") ok = value(&v) && ParseNumber(v, 0, 23, &n) && (o->hours = n, true);
-  else if (name == L"--minutes") ok = value(&v) && ParseNumber(v, 0, 59, &n) && (o->minutes = n, true);
-  else if (name == L"--seconds") ok = value(&v) && ParseNumber(v, 0, 59, &n) && (o->seconds = n, true);
-  else if (name == L"--size") ok = value(&v) && ParseNumber(v, 1, 200, &n) && (o->size = n, true);
-  else if (name == L"--icon-size") ok = value(&v) && ParseNumber(v, 16, 1024, &n) && (o->iconSize = n, true);
-  else if (name == L"--color") ok = value(&v) && ParseColour(v, &o->color);
-  else return OptionResult::NotAFaceOption;
-  if (name == L"--uptime" || name == L"--days" || name == L"--hours" || name == L"--minutes" ||
-      name == L"--seconds")
+bool ParseFaceOption(FaceOptionReader& options, FaceRequest* o) {
+  std::wstring v;
+  if (options.Is("--leading-zeros")) o->leadingZeros = true;
+  else if (options.Is("--no-title")) o->title = false;
+  else if (options.Is("--face-only")) o->faceOnly = true;
+  else if (options.Is("--title")) {
+    if (options.Value(&o->titleText)) o->title = true;
+  } else if (options.Is("--font")) {
+    if (!options.Value(&v)) return true;
+    if (v.size() < FontNameCapacity) o->font = v;
+    else options.BadValue("a font name of at most " + std::to_string(FontNameCapacity - 1) +
+                          " characters");
+  } else if (options.Is("--uptime")) options.Number(0, 0xFFFFFFFFll, &o->uptime);
+  else if (options.Is("--days")) options.Number(0, 0xFFFFFFFFll, &o->days);
+  else if (options.Is("--hours")) options.Number(0, 23, &o->hours);
+  else if (options.Is("--minutes")) options.Number(0, 59, &o->minutes);
+  else if (options.Is("--seconds")) options.Number(0, 59, &o->seconds);
+  else if (options.Is("--size")) options.Number(1, 200, &o->size);
+  else if (options.Is("--icon-size")) options.Number(16, 1024, &o->iconSize);
+  else if (options.Is("--color")) {
+    if (options.Value(&v) && !ParseColour(v, &o->color)) options.BadValue("RRGGBB in hex");
+  } else return false;
+  if (options.Is("--uptime") || options.Is("--days") || options.Is("--hours") ||
+      options.Is("--minutes") || options.Is("--seconds"))
     o->uptimeGiven = true;
-  return ok ? OptionResult::Taken : OptionResult::BadValue;
+  return true;
 }
 
 bool CheckFaceRequest(const FaceRequest& o, std::string* error) {
@@ -115,14 +74,21 @@ bool CheckFaceRequest(const FaceRequest& o, std::string* error) {
 
 bool WriteFacePng(const FaceRequest& o, const std::wstring& outPath, std::string* error) {
   if (!CheckFaceRequest(o, error)) return false;
-  std::wstring root, relative, name;
-  if (!SplitSetFolder(o.set, &root, &relative, &name) || name.size() >= ImagesFolderCapacity) {
-    *error = "cannot use " + Ansi(o.set) + " as an image set folder";
+  // Split as a dock would hold it: "C:\a\b\icons" is root "C:\a\", relative "b\" and the
+  // set "icons".
+  wchar_t full[MAX_PATH * 2];
+  const DWORD length = GetFullPathNameW(o.set.c_str(), MAX_PATH * 2, full, nullptr);
+  dockhost::DockletFolder<wchar_t> docklet;
+  std::wstring name;
+  if (!length || length >= MAX_PATH * 2 ||
+      !dockhost::SplitImageSetFolder(std::wstring(full), &docklet, &name) ||
+      name.size() >= ImagesFolderCapacity) {
+    *error = "cannot use " + dockhost::Narrow(o.set) + " as an image set folder";
     return false;
   }
-  const std::string rootText = Ansi(root);
+  const std::string rootText = dockhost::Narrow(docklet.root);
   dockhost::Reset();
-  dockhost::SetDefaultFolders(rootText, Ansi(relative));
+  dockhost::SetDefaultFolders(rootText, dockhost::Narrow(docklet.relative));
 
   DockletInstance* instance = NewInstanceRecord();
   if (!instance) {
@@ -163,7 +129,7 @@ bool WriteFacePng(const FaceRequest& o, const std::wstring& outPath, std::string
   if (!o.faceOnly && !handed.empty() && !handed.back().text.empty())
     background = rootText + handed.back().text;
 
-  const std::string out = Ansi(outPath);
+  const std::string out = dockhost::Narrow(outPath);
   bool written = face && dockhost::WriteDockIconPng(background.c_str(),
                                                     static_cast<GpImage*>(face->nativeImage),
                                                     o.iconSize, out.c_str());

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "dockhost/options.h"
+
 struct FaceRequest {
   std::wstring set;  // the image-set folder
   long long uptime = -1;  // seconds in all; below 0, the four fields below
@@ -20,10 +22,11 @@ struct FaceRequest {
 // The options below, for a command's usage text.
 extern const char FaceOptionsUsage[];
 
-enum class OptionResult { Taken, NotAFaceOption, BadValue };
+typedef dockhost::OptionReader<wchar_t> FaceOptionReader;
 
-// Reads the face option at argv[*i] (and its value, moving *i past it) into `request`.
-OptionResult ParseFaceOption(int argc, wchar_t** argv, int* i, FaceRequest* request);
+// Reads the face option at hand (and its value) into `request`; false when it is none
+// of them. A bad value fails the reader.
+bool ParseFaceOption(FaceOptionReader& options, FaceRequest* request);
 
 // False, with the reason in `error`, when the title or font do not fit the docklet.
 bool CheckFaceRequest(const FaceRequest& request, std::string* error);

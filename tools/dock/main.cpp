@@ -1,21 +1,28 @@
 // A small dock of our own that loads a docklet folder the way ObjectDock does: it exports
-// the seven host functions (host/dock_host), gives each item a window with its INI group,
+// the seven host functions (dockhost/dock_host), gives each item a window with its INI group,
 // forwards that window's messages, shows face over background with the label under it,
 // and saves the items on exit.
 #include <windows.h>
-#include <commctrl.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
 #include <vector>
 
-#include "host/dock_host.h"
-#include "host/docklet_exports.h"
-#include "host/face_png.h"
-#include "host/perf_answer.h"
-#include "host/perf_block.h"
-#include "render/gdiplus_flat.h"
+#include "dockhost/common_controls.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/docklet_exports.h"
+#include "dockhost/docklet_folder.h"
+#include "dockhost/face_png.h"
+#include "dockhost/options.h"
+#include "dockhost/perf_answer.h"
+#include "dockhost/perf_block.h"
+#include "dockhost/png_file.h"
+#include "dockhost/program.h"
+#include "dockhost/scoped_gdiplus.h"
+#include "dockhost/scoped_win.h"
+#include "dockhost/text_convert.h"
+#include "render/gdiplus_objects.h"
 #include "render/msvc_image.h"
 
 namespace {
@@ -40,7 +47,6 @@ const char Help[] =
 
 using dockhost::Instance;
 
-
 struct Item {
   HWND window = nullptr;
   Instance instance = nullptr;
@@ -55,7 +61,8 @@ const UINT FaceChanged = WM_APP + 1, LabelChanged = WM_APP + 2;
 
 dockhost::DockletExports g_docklet;
 std::vector<Item> g_items;
-std::string g_root, g_relative, g_ini;
+dockhost::DockletFolder<char> g_folder;  // root and relative, as the dock answers them
+std::string g_ini;
 bool g_printLabels = false;
 
 Item* ItemOf(HWND window) {
@@ -85,24 +92,21 @@ GpImage* g_background = nullptr;  // shared by the items: one image set path per
 std::string g_backgroundPath;
 
 void LoadBackground(const std::string& relativePath) {
-  std::string full = g_root + relativePath;
+  std::string full = g_folder.root + relativePath;
   if (full == g_backgroundPath) return;
   g_backgroundPath = full;
   if (g_background) GdipDisposeImage(g_background);
   g_background = nullptr;
-  wchar_t wide[1024];
-  if (MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, wide, 1024))
-    GdipLoadImageFromFile(wide, &g_background);
+  GdipLoadImageFromFile(dockhost::Widen(full).c_str(), &g_background);
 }
 
 void Paint(Item& item) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(item.window, &ps);
+  dockhost::PaintDc dc(item.window);
   RECT all;
   GetClientRect(item.window, &all);
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, all.right, all.bottom);
-  HGDIOBJ old = SelectObject(mem, bitmap);
+  dockhost::MemoryCanvas canvas(dc.get(), all.right, all.bottom);
+  if (!canvas.ok()) return;
+  HDC mem = canvas.dc();
   FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
   GpGraphics* g = nullptr;
   if (GdipCreateFromHDC(mem, &g) == Ok) {
@@ -117,15 +121,12 @@ void Paint(Item& item) {
   }
   RECT label = {0, FaceSize, all.right, all.bottom};
   SetBkMode(mem, TRANSPARENT);
-  HGDIOBJ oldFont = SelectObject(mem, GetStockObject(DEFAULT_GUI_FONT));
   SetTextColor(mem, RGB(255, 255, 255));
-  DrawTextA(mem, item.lastLabel.c_str(), -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  SelectObject(mem, oldFont);
-  BitBlt(dc, 0, 0, all.right, all.bottom, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bitmap);
-  DeleteDC(mem);
-  EndPaint(item.window, &ps);
+  {
+    dockhost::Selection font(mem, GetStockObject(DEFAULT_GUI_FONT));
+    DrawTextA(mem, item.lastLabel.c_str(), -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  BitBlt(dc.get(), 0, 0, all.right, all.bottom, mem, 0, 0, SRCCOPY);
 }
 
 void WriteFace(Item& item) {
@@ -196,94 +197,45 @@ bool SaveDockShot(const std::string& path) {
   }
   int w = all.right - all.left, h = all.bottom - all.top;
   if (w <= 0 || h <= 0) return false;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(mem, bitmap);
-  BitBlt(mem, 0, 0, w, h, screen, all.left, all.top, SRCCOPY);
-  SelectObject(mem, old);
-  GpBitmap* picture = nullptr;
-  bool saved = GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &picture) == Ok &&
-               dockhost::SavePng(picture, path.c_str());
-  if (picture) GdipDisposeImage(picture);
-  DeleteObject(bitmap);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return saved;
+  dockhost::ScreenDc screen;
+  dockhost::MemoryCanvas canvas(screen.get(), w, h);
+  if (!canvas.ok() || !BitBlt(canvas.dc(), 0, 0, w, h, screen.get(), all.left, all.top, SRCCOPY))
+    return false;
+  canvas.deselect();
+  OwnedBitmap picture;
+  return GdipCreateBitmapFromHBITMAP(canvas.bitmap(), nullptr, picture.out()) == Ok &&
+         dockhost::SavePng(picture.get(), path.c_str());
 }
 
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return n && n < MAX_PATH ? std::string(full) : path;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   std::string folder, png, open, shot;
   int instances = 1, seconds = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--folder") folder = next();
-    else if (a == "--instances") instances = atoi(next().c_str());
-    else if (a == "--seconds") seconds = atoi(next().c_str());
-    else if (a == "--print-labels") g_printLabels = true;
-    else if (a == "--png") png = next();
-    else if (a == "--ini") g_ini = next();
-    else if (a == "--open") open = next();
-    else if (a == "--shot") shot = next();
-    else {
-      fputs(Help, a == "--help" || a == "-h" ? stdout : stderr);
-      return a == "--help" || a == "-h" ? 0 : 2;
-    }
-  }
-  if (instances < 1 || instances > 16) {
-    fputs("dock: --instances takes 1 to 16\n", stderr);
-    return 2;
-  }
-  if (folder.empty()) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    folder = self;
-    folder = folder.substr(0, folder.find_last_of('\\'));
-  }
-  folder = FullPath(folder);
-  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  // The dock's root is the folder above the docklet's; the docklet's own folder is
-  // relative to it, each with its trailing backslash as ObjectDock gives them.
-  size_t cut = folder.find_last_of("\\/");
-  g_root = folder.substr(0, cut + 1);
-  g_relative = folder.substr(cut + 1) + "\\";
-  if (g_ini.empty()) g_ini = folder + "\\dock.ini";
-  g_ini = FullPath(g_ini);
-  if (!png.empty()) png = FullPath(png);
+};
 
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
-  InitCommonControlsEx(&controls);
-  GdiplusStartupInput input = {};
-  input.GdiplusVersion = 1;
-  ULONG_PTR token = 0;
-  GdiplusStartup(&token, &input, nullptr);
-
-  std::string dll = folder + "\\Kestrune.dll";
-  HMODULE module = LoadLibraryA(dll.c_str());
-  if (!module) {
-    fprintf(stderr, "dock: cannot load %s (error %lu)\n", dll.c_str(), GetLastError());
-    return 1;
+// -1 to run; otherwise the exit status, after the usage or the reason.
+int ParseOptions(int argc, char** argv, Options* o) {
+  dockhost::OptionReader<char> options("dock", dockhost::ProgramArguments(argc, argv));
+  while (options.Next()) {
+    if (options.Is("--folder")) options.Value(&o->folder, "a folder");
+    else if (options.Is("--instances")) options.Number(1, 16, &o->instances);
+    else if (options.Is("--seconds")) options.Number(0, 100000000, &o->seconds);
+    else if (options.Is("--print-labels")) g_printLabels = true;
+    else if (options.Is("--png")) options.Value(&o->png, "a file name");
+    else if (options.Is("--ini")) options.Value(&g_ini, "a file name");
+    else if (options.Is("--open")) {
+      if (options.Value(&o->open) && o->open != "configure" && o->open != "about" &&
+          o->open != "menu")
+        options.BadValue("configure, about or menu");
+    } else if (options.Is("--shot")) options.Value(&o->shot, "a file name");
+    else options.Unknown();
   }
-  if (!dockhost::LoadDockletExports(module, &g_docklet)) {
-    fputs("dock: Kestrune.dll lacks OnCreate, OnDestroy or OnProcessMessage\n", stderr);
-    return 1;
-  }
-  PerfDataAnswer perf(g_docklet.module);
-  uint32_t served = MachineUptimeSeconds();
-  perf.Serve(dockhost::SystemUptimeBlock(served));
+  return options.Finish(Help);
+}
 
+void HookHost() {
   dockhost::Reset();
   dockhost::SetRecording(false);  // this dock may run for weeks
-  dockhost::SetDefaultFolders(g_root, g_relative);
+  dockhost::SetDefaultFolders(g_folder.root, g_folder.relative);
   dockhost::SetHook([](const dockhost::Call& call) {
     // Called on the docklet's threads: the item's own thread does the drawing.
     if (call.function == "DockletSetImageOverlay")
@@ -293,7 +245,10 @@ int main(int argc, char** argv) {
     else if (call.function == "DockletSetImageFile")
       PostMessageW(call.window, FaceChanged, 1, 0);
   });
+}
 
+// A window per item, side by side, each with its INI group, and OnCreate for each.
+void CreateItems(const Options& o) {
   WNDCLASSW wc = {};
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = ItemProc;
@@ -302,55 +257,70 @@ int main(int argc, char** argv) {
   wc.lpszClassName = L"KestruneDockItem";
   RegisterClassW(&wc);
 
-  g_items.resize(instances);
-  for (int i = 0; i < instances; ++i) {
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  g_items.resize(o.instances);
+  for (int i = 0; i < o.instances; ++i) {
     Item& item = g_items[i];
     item.group = "Kestrune" + std::to_string(i + 1);
-    item.png = png.empty() ? "" : Numbered(png, i + 1);
+    item.png = o.png.empty() ? "" : Numbered(o.png, i + 1);
     RECT r = {0, 0, ItemWidth, FaceSize + LabelHeight};
-    AdjustWindowRect(&r, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE);
-    item.window = CreateWindowExW(0, wc.lpszClassName, L"Kestrune", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                                  20 + i * (ItemWidth + 12), 20, r.right - r.left, r.bottom - r.top, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    AdjustWindowRect(&r, style, FALSE);
+    item.window = CreateWindowExW(0, wc.lpszClassName, L"Kestrune", style,
+                                  20 + i * (ItemWidth + 12), 20, r.right - r.left,
+                                  r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
   }
   for (Item& item : g_items) {
-    item.instance = g_docklet.create(item.window, g_docklet.module, const_cast<char*>(g_ini.c_str()),
+    item.instance = g_docklet.create(item.window, g_docklet.module,
+                                     const_cast<char*>(g_ini.c_str()),
                                      const_cast<char*>(item.group.c_str()));
     LoadBackground(dockhost::LatestImageFile(item.window));
     ShowWindow(item.window, SW_SHOWNOACTIVATE);
   }
+}
 
-  DWORD start = GetTickCount();
-  bool opened = open.empty();
-  MSG msg;
+void OpenOnFirstItem(const std::string& what) {
+  Item& first = g_items[0];
+  POINT cursor = {64, 64};
+  SIZE size = {FaceSize, FaceSize};
+  if (what == "configure" && g_docklet.configure) g_docklet.configure(first.instance);
+  else if (what == "about" && g_docklet.about) g_docklet.about(first.instance);
+  else if (what == "menu" && g_docklet.rightClick)
+    g_docklet.rightClick(first.instance, &cursor, &size);
+}
+
+// The machine's uptime for the docklet's query, served anew whenever it has moved on.
+void ServeMachineUptime(PerfDataAnswer& perf) {
+  static uint32_t served = UINT32_MAX;  // none yet
+  const uint32_t uptime = MachineUptimeSeconds();
+  if (uptime != served) perf.Serve(dockhost::SystemUptimeBlock(served = uptime));
+}
+
+// The dock's message loop until the time is up or a window is closed.
+void Run(const Options& o, PerfDataAnswer& perf) {
+  const DWORD start = GetTickCount();
+  bool opened = o.open.empty();
   for (;;) {
-    DWORD now = GetTickCount() - start;
-    if (seconds > 0 && now >= static_cast<DWORD>(seconds) * 1000) break;
+    const DWORD now = GetTickCount() - start;
+    if (o.seconds > 0 && now >= static_cast<DWORD>(o.seconds) * 1000) return;
     if (!opened && now >= 1000) {
       opened = true;
-      Item& first = g_items[0];
-      POINT cursor = {64, 64};
-      SIZE size = {FaceSize, FaceSize};
-      if (open == "configure" && g_docklet.configure) g_docklet.configure(first.instance);
-      else if (open == "about" && g_docklet.about) g_docklet.about(first.instance);
-      else if (open == "menu" && g_docklet.rightClick) g_docklet.rightClick(first.instance, &cursor, &size);
+      OpenOnFirstItem(o.open);
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    uint32_t uptime = MachineUptimeSeconds();  // the clock moves on
-    if (uptime != served) perf.Serve(dockhost::SystemUptimeBlock(served = uptime));
+    ServeMachineUptime(perf);
+    MSG msg;
     bool quit = false;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) quit = true;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    if (quit) break;
+    if (quit) return;
   }
+}
 
-  if (!shot.empty()) {
-    for (Item& item : g_items) RedrawWindow(item.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    if (!SaveDockShot(FullPath(shot))) fprintf(stderr, "dock: no picture saved to %s\n", shot.c_str());
-  }
+// As ObjectDock quits: each item saved, destroyed and its window closed.
+void CloseItems() {
   for (Item& item : g_items) {
     if (g_docklet.save)
       g_docklet.save(item.instance, const_cast<char*>(g_ini.c_str()),
@@ -361,7 +331,38 @@ int main(int argc, char** argv) {
     DestroyWindow(item.window);
   }
   dockhost::Reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const int parsed = ParseOptions(argc, argv, &o);
+  if (parsed >= 0) return parsed;
+  const std::string folder = dockhost::FullPath(o.folder.empty() ? dockhost::ProgramFolder() : o.folder);
+  g_folder = dockhost::SplitDockletFolder(folder);
+  g_ini = dockhost::FullPath(g_ini.empty() ? g_folder.root + g_folder.relative + "dock.ini" : g_ini);
+  if (!o.png.empty()) o.png = dockhost::FullPath(o.png);
+
+  dockhost::RegisterDockControls();
+  dockhost::ScopedGdiplus gdiplus;
+  std::string error;
+  if (!dockhost::LoadDocklet(folder, &g_docklet, &error)) {
+    fprintf(stderr, "dock: %s\n", error.c_str());
+    return 1;
+  }
+  PerfDataAnswer perf(g_docklet.module);
+  ServeMachineUptime(perf);
+  HookHost();
+  CreateItems(o);
+  Run(o, perf);
+  if (!o.shot.empty()) {
+    for (Item& item : g_items)
+      RedrawWindow(item.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    if (!SaveDockShot(dockhost::FullPath(o.shot)))
+      fprintf(stderr, "dock: no picture saved to %s\n", o.shot.c_str());
+  }
+  CloseItems();
   if (g_background) GdipDisposeImage(g_background);
-  GdiplusShutdown(token);
   return 0;
 }

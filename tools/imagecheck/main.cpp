@@ -5,7 +5,6 @@
 // Exit status: 0 when the set has no fault, 1 when it has, 2 for a command line that
 // cannot be followed (no folder, a bad option, a preview that cannot be written).
 #include <windows.h>
-#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -14,7 +13,11 @@
 
 #include <string>
 
-#include "host/face_png.h"
+#include "dockhost/docklet_folder.h"
+#include "dockhost/face_png.h"
+#include "dockhost/program.h"
+#include "dockhost/scoped_gdiplus.h"
+#include "dockhost/text_convert.h"
 #include "render/gdiplus_objects.h"
 #include "tools/common/face_request.h"
 #include "tools/imagecheck/findings.h"
@@ -24,25 +27,21 @@ namespace {
 // An uptime that shows most digits and both rows' tens, when none is given.
 const unsigned PreviewDays = 197, PreviewHours = 23, PreviewMinutes = 45, PreviewSeconds = 36;
 
-void PrintUsage(FILE* to) {
-  fprintf(to,
-          "usage: imagecheck FOLDER [--preview FILE.png [options]]\n"
-          "  FOLDER              the image set: 0.png .. 9.png, background.png, gloss.png\n"
-          "  --preview FILE.png  also draw the face of an item from the set, over its\n"
-          "                      background, as a dock shows it; by default at %u days\n"
-          "                      %u:%02u:%02u. The face options are those of the face command:\n"
-          "%s"
-          "Exit status: 0 when the set has no fault, 1 when it has, 2 for a bad command line.\n",
-          PreviewDays, PreviewHours, PreviewMinutes, PreviewSeconds, FaceOptionsUsage);
+std::string Usage() {
+  char text[2048];
+  snprintf(text, sizeof text,
+           "usage: imagecheck FOLDER [--preview FILE.png [options]]\n"
+           "  FOLDER              the image set: 0.png .. 9.png, background.png, gloss.png\n"
+           "  --preview FILE.png  also draw the face of an item from the set, over its\n"
+           "                      background, as a dock shows it; by default at %u days\n"
+           "                      %u:%02u:%02u. The face options are those of the face command:\n"
+           "%s"
+           "Exit status: 0 when the set has no fault, 1 when it has, 2 for a bad command line.\n",
+           PreviewDays, PreviewHours, PreviewMinutes, PreviewSeconds, FaceOptionsUsage);
+  return text;
 }
 
-std::string Utf8(const std::wstring& text) {
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(bytes > 0 ? bytes : 1, '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
+std::string Utf8(const std::wstring& text) { return dockhost::Narrow(text, CP_UTF8); }
 
 // Reads one picture of the set into `facts`; with `tally`, every pixel is judged too.
 // The picture itself is kept in `keep` when one is given.
@@ -122,11 +121,11 @@ int Check(const std::wstring& folder, const std::wstring* preview, FaceRequest r
     fprintf(stderr, "imagecheck: %s is not a folder\n", Utf8(folder).c_str());
     return 2;
   }
-  std::wstring path = full;
-  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  const size_t cut = path.find_last_of(L"\\/");
+  const std::wstring path = dockhost::WithoutTrailingSeparators(std::wstring(full));
+  dockhost::DockletFolder<wchar_t> docklet;
+  std::wstring name;
+  if (!dockhost::SplitImageSetFolder(path, &docklet, &name)) name = path;
   ImageSetFacts facts;
-  const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
   facts.folderName.assign(name.begin(), name.end());
 
   for (int d = 0; d < SetDigitCount; ++d)
@@ -157,65 +156,42 @@ int Check(const std::wstring& folder, const std::wstring* preview, FaceRequest r
   return CountFaults(findings) ? 1 : 0;
 }
 
+struct Command {
+  std::wstring folder, preview;
+  bool havePreview = false;
+  FaceRequest request;
+};
+
+// -1 to check the set; otherwise the exit status, after the usage or the reason.
+int ParseOptions(Command* c) {
+  FaceOptionReader options("imagecheck", dockhost::ProgramArguments());
+  while (options.Next()) {
+    if (options.Is("--preview")) c->havePreview = options.Value(&c->preview, "a file name");
+    else if (options.IsOption()) {
+      if (!ParseFaceOption(options, &c->request)) options.Unknown();
+    } else if (!c->folder.empty()) options.Fail("one folder at a time");
+    else c->folder = options.current();
+  }
+  std::string error;
+  if (options.complete() && c->folder.empty()) options.Fail("a folder is needed");
+  else if (options.complete() && !CheckFaceRequest(c->request, &error)) options.Fail(error);
+  return options.Finish(Usage());
+}
+
 }  // namespace
 
 int main() {
   // Lines end in a bare newline, on a console, in a file and through Wine to Linux alike.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (!argv) return 2;
-  std::wstring folder, preview;
-  bool havePreview = false;
-  FaceRequest request;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring arg = argv[i];
-    if (arg == L"--help" || arg == L"-h") {
-      PrintUsage(stdout);
-      return 0;
-    }
-    if (arg == L"--preview") {
-      if (i + 1 >= argc) {
-        fprintf(stderr, "imagecheck: --preview needs a file name\n");
-        return 2;
-      }
-      preview = argv[++i];
-      havePreview = true;
-      continue;
-    }
-    if (arg.size() > 2 && arg.compare(0, 2, L"--") == 0) {
-      const OptionResult result = ParseFaceOption(argc, argv, &i, &request);
-      if (result == OptionResult::Taken) continue;
-      fprintf(stderr, "imagecheck: %s %s\n", Utf8(arg).c_str(),
-              result == OptionResult::BadValue ? "needs a valid value" : "is not an option");
-      PrintUsage(stderr);
-      return 2;
-    }
-    if (!folder.empty()) {
-      fprintf(stderr, "imagecheck: one folder at a time\n");
-      return 2;
-    }
-    folder = arg;
-  }
-  if (folder.empty()) {
-    PrintUsage(stderr);
-    return 2;
-  }
-  std::string error;
-  if (!CheckFaceRequest(request, &error)) {
-    fprintf(stderr, "imagecheck: %s\n", error.c_str());
-    return 2;
-  }
-  GdiplusStartupInput input = {};
-  input.GdiplusVersion = 1;
-  ULONG_PTR token = 0;
-  if (GdiplusStartup(&token, &input, nullptr) != Ok) {
+  Command command;
+  const int parsed = ParseOptions(&command);
+  if (parsed >= 0) return parsed;
+  dockhost::ScopedGdiplus gdiplus;
+  if (!gdiplus.ok()) {
     fprintf(stderr, "imagecheck: GDI+ could not be started\n");
     return 2;
   }
-  const int status = Check(folder, havePreview ? &preview : nullptr, request);
-  GdiplusShutdown(token);
-  LocalFree(argv);
-  return status;
+  return Check(command.folder, command.havePreview ? &command.preview : nullptr,
+               command.request);
 }

@@ -12,16 +12,23 @@
 //   text NAME LEFT TOP WIDTH HEIGHT N    N lines of text (a list's entries, a field's text)
 // in the picture's pixels.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <stdio.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/instance.h"
 #include "core/settings.h"
-#include "render/gdiplus_flat.h"
+#include "dockhost/common_controls.h"
+#include "dockhost/dialog_script.h"
+#include "dockhost/docklet_exports.h"
+#include "dockhost/png_file.h"
+#include "dockhost/scoped_gdiplus.h"
+#include "dockhost/scoped_win.h"
+#include "dockhost/text_convert.h"
+#include "render/gdiplus_objects.h"
 
 namespace {
 
@@ -39,7 +46,7 @@ char g_root[MAX_PATH] = "";
 
 template <typename Fn>
 Fn Export(const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(g_docklet, name)));
+  return dockhost::ExportOf<Fn>(g_docklet, name);
 }
 
 void OpenAbout(DockletInstance* instance) {
@@ -153,69 +160,17 @@ struct Shot {
 };
 Shot* g_shot;
 
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
-  }
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-class MemoryDc {
- public:
-  explicit MemoryDc(HDC like) : dc_(CreateCompatibleDC(like)) {}
-  ~MemoryDc() {
-    if (dc_) DeleteDC(dc_);
-  }
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-class Bitmap {
- public:
-  Bitmap(HDC like, int w, int h) : bitmap_(CreateCompatibleBitmap(like, w, h)) {}
-  ~Bitmap() {
-    if (bitmap_) DeleteObject(bitmap_);
-  }
-  HBITMAP get() const { return bitmap_; }
-
- private:
-  HBITMAP bitmap_;
-};
-
-bool PngEncoder(CLSID* clsid) {
-  UINT count = 0, size = 0;
-  if (GdipGetImageEncodersSize(&count, &size) != Ok || !size) return false;
-  std::vector<BYTE> buffer(size);
-  auto codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
-  if (GdipGetImageEncoders(count, size, codecs) != Ok) return false;
-  for (UINT i = 0; i < count; ++i)
-    if (lstrcmpW(codecs[i].MimeType, L"image/png") == 0) {
-      *clsid = codecs[i].Clsid;
-      return true;
-    }
-  return false;
-}
-
 // The window as it stands on the screen, frame included.
 bool CopyWindow(HWND window, Capture* out) {
   RECT r;
   if (!GetWindowRect(window, &r)) return false;
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
-  ScreenDc screen;
-  MemoryDc memory(screen.get());
-  Bitmap bitmap(screen.get(), w, h);
-  if (!screen.get() || !memory.get() || !bitmap.get()) return false;
-  HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
-  BOOL copied = BitBlt(memory.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
-  SelectObject(memory.get(), old);
+  dockhost::ScreenDc screen;
+  dockhost::MemoryCanvas canvas(screen.get(), w, h);
+  if (!screen.get() || !canvas.ok()) return false;
+  BOOL copied = BitBlt(canvas.dc(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
+  canvas.deselect();
   if (!copied) return false;
   BITMAPINFO header = {};
   header.bmiHeader.biSize = sizeof header.bmiHeader;
@@ -227,39 +182,28 @@ bool CopyWindow(HWND window, Capture* out) {
   out->width = w;
   out->height = h;
   out->pixels.assign(static_cast<size_t>(w) * h, 0);
-  return GetDIBits(memory.get(), bitmap.get(), 0, h, out->pixels.data(), &header,
+  return GetDIBits(canvas.dc(), canvas.bitmap(), 0, h, out->pixels.data(), &header,
                    DIB_RGB_COLORS) == h;
 }
 
 bool SavePng(const Capture& capture, const wchar_t* path) {
-  CLSID png;
-  GpBitmap* image = nullptr;
-  if (!PngEncoder(&png) ||
-      GdipCreateBitmapFromScan0(capture.width, capture.height, capture.width * 4,
-                                PixelFormat32bppRGB,
-                                reinterpret_cast<BYTE*>(const_cast<DWORD*>(capture.pixels.data())),
-                                &image) != Ok)
-    return false;
-  bool ok = GdipSaveImageToFile(image, path, &png, nullptr) == Ok;
-  GdipDisposeImage(image);
-  return ok;
+  OwnedBitmap image;
+  return GdipCreateBitmapFromScan0(capture.width, capture.height, capture.width * 4,
+                                   PixelFormat32bppRGB,
+                                   reinterpret_cast<BYTE*>(const_cast<DWORD*>(capture.pixels.data())),
+                                   image.out()) == Ok &&
+         dockhost::SavePng(image.get(), std::wstring(path));
 }
 
 // True while a window of this thread still waits for WM_PAINT.
 bool PaintPending() { return HIWORD(GetQueueStatus(QS_PAINT)) != 0; }
-
-HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption) {
-  HWND w = FindWindowW(windowClass, caption);
-  if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) return nullptr;
-  return w;
-}
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (!g_shot) return;
   Shot& s = *g_shot;
   ++s.ticks;
   if (!s.window) {
-    s.window = FindOwnWindow(s.subject->windowClass, s.subject->caption);
+    s.window = dockhost::FindOwnWindow(s.subject->windowClass, s.subject->caption);
     s.seenAt = s.ticks;
     return;
   }
@@ -312,16 +256,15 @@ int wmain(int argc, wchar_t** argv) {
     fprintf(stderr, "usage: kestrune_screenshot about|configure|menu <picture.png> [folder]\n");
     return 2;
   }
-  if (argc == 4 &&
-      !WideCharToMultiByte(CP_ACP, 0, argv[3], -1, g_root, sizeof g_root, nullptr, nullptr)) {
+  const std::string root = argc == 4 ? dockhost::Narrow(argv[3]) : std::string();
+  if (root.size() >= sizeof g_root) {
     fprintf(stderr, "screenshot: folder too long\n");
     return 2;
   }
+  lstrcpyA(g_root, root.c_str());
   const Subject* subject = nullptr;
   for (const Subject& s : Subjects) {
-    wchar_t name[32];
-    MultiByteToWideChar(CP_ACP, 0, s.name, -1, name, 32);
-    if (lstrcmpiW(name, argv[1]) == 0) subject = &s;
+    if (lstrcmpiW(dockhost::Widen(s.name).c_str(), argv[1]) == 0) subject = &s;
   }
   if (!subject) {
     fprintf(stderr, "screenshot: unknown subject\n");
@@ -339,14 +282,9 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 
-  // A dock's part: the configuration dialog's spin control is of the up-down class.
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
-  InitCommonControlsEx(&controls);
-
-  GdiplusStartupInput input = {};
-  input.GdiplusVersion = 1;
-  ULONG_PTR token = 0;
-  if (GdiplusStartup(&token, &input, nullptr) != Ok) return 1;
+  dockhost::RegisterDockControls();
+  dockhost::ScopedGdiplus gdiplus;
+  if (!gdiplus.ok()) return 1;
 
   // The stand-in docklet window, placed so the dialog opens clear of the screen's edge.
   HWND owner = CreateWindowExW(0, L"STATIC", L"docklet", WS_POPUP, 40, 40, 128, 128, nullptr,
@@ -368,7 +306,6 @@ int wmain(int argc, wchar_t** argv) {
 
   FreeInstanceRecord(instance);
   DestroyWindow(owner);
-  GdiplusShutdown(token);
   if (!shot.saved) fprintf(stderr, "screenshot: nothing saved\n");
   return shot.saved ? 0 : 1;
 }

@@ -7,22 +7,11 @@
 #include <map>
 #include <string>
 
+#include "dockhost/object_census.h"
+
 namespace {
 
 const size_t AllowedPrivateGrowth = 1 << 20;
-
-// Which handles are live, to name what grew: the counts alone do not say whose it is.
-HandleSets LiveHandles() {
-  HandleSets sets;
-  for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
-    DWORD flags;
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) sets.kernel.push_back(value);
-  }
-  // Under Wine a GDI handle's low word is its slot (see host/process_counters.cpp).
-  for (ULONG_PTR index = 0x10; index < 0x10000; ++index)
-    if (GetObjectType(reinterpret_cast<HGDIOBJ>(index))) sets.gdi.push_back(index);
-  return sets;
-}
 
 typedef LONG(WINAPI* NtQueryObjectFn)(HANDLE, int, void*, ULONG, ULONG*);
 
@@ -64,7 +53,7 @@ std::string GdiKindOf(ULONG_PTR index) {
 // What is live at the end in slots that were free at the start, by kind. A slot reused
 // for another object of the same kind does not show; churn of short-lived objects
 // (regions) shows without being growth, so only the counts above say what grew.
-void PrintNewHandles(const HandleSets& start, const HandleSets& end) {
+void PrintNewHandles(const dockhost::LiveHandles& start, const dockhost::LiveHandles& end) {
   auto added = [](const std::vector<ULONG_PTR>& a, const std::vector<ULONG_PTR>& b) {
     std::vector<ULONG_PTR> out;
     std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(out));
@@ -89,8 +78,10 @@ void PrintNewHandles(const HandleSets& start, const HandleSets& end) {
 
 }  // namespace
 
-Figures ReadFigures(const ObjectTally& tally) {
-  return {ReadProcessCounters(), tally.Read(), LiveHandles()};
+Figures ReadFigures(const dockhost::ObjectCensus& census) {
+  return {dockhost::ReadProcessCounters(),
+          {census.live(), census.liveMemory(), census.liveMenus()},
+          dockhost::ReadLiveHandles()};
 }
 
 void PrintFigures(const Figures& start, const Figures& end) {
@@ -101,9 +92,9 @@ void PrintFigures(const Figures& start, const Figures& end) {
   row("private bytes", start.process.privateBytes, end.process.privateBytes);
   row("kernel handles", start.process.kernelHandles, end.process.kernelHandles);
   row("GDI objects", start.process.gdiObjects, end.process.gdiObjects);
-  row("GDI+ objects (docklet)", start.tally.gdiplusLive, end.tally.gdiplusLive);
-  row("image objects (docklet)", start.tally.wrappersLive, end.tally.wrappersLive);
-  row("popup menus (docklet)", start.tally.menusLive, end.tally.menusLive);
+  row("GDI+ objects (docklet)", start.census.gdiplusLive, end.census.gdiplusLive);
+  row("image objects (docklet)", start.census.memoryLive, end.census.memoryLive);
+  row("popup menus (docklet)", start.census.menusLive, end.census.menusLive);
   PrintNewHandles(start.handles, end.handles);
 }
 
@@ -112,9 +103,9 @@ bool Verdict(const Figures& start, const Figures& end) {
                             static_cast<long long>(start.process.privateBytes);
   bool ok = end.process.kernelHandles <= start.process.kernelHandles &&
             end.process.gdiObjects <= start.process.gdiObjects &&
-            end.tally.gdiplusLive <= start.tally.gdiplusLive &&
-            end.tally.wrappersLive <= start.tally.wrappersLive &&
-            end.tally.menusLive <= start.tally.menusLive &&
+            end.census.gdiplusLive <= start.census.gdiplusLive &&
+            end.census.memoryLive <= start.census.memoryLive &&
+            end.census.menusLive <= start.census.menusLive &&
             privateGrowth <= static_cast<long long>(AllowedPrivateGrowth);
   printf("target: no growth in handles, GDI or GDI+ objects or menus; private bytes within "
          "%zu of the start: %s\n",

@@ -4,22 +4,24 @@
 #pragma once
 #include <windows.h>
 
-#include <vector>
+#include "dockhost/process_counters.h"
 
-#include "host/process_counters.h"
-#include "tools/soak/object_tally.h"
+namespace dockhost { class ObjectCensus; }
 
-struct HandleSets {
-  std::vector<ULONG_PTR> kernel, gdi;  // live values, ascending
+// What the docklet holds of the objects the process counters do not see.
+struct CensusFigures {
+  int gdiplusLive;  // GDI+ objects made and not yet deleted, all kinds together
+  int memoryLive;   // GdipAlloc blocks (the image objects handed to the host) not freed
+  int menusLive;    // popup menus made and not destroyed
 };
 
 struct Figures {
-  ProcessCounters process;
-  TallyFigures tally;
-  HandleSets handles;
+  dockhost::ProcessCounters process;
+  CensusFigures census;
+  dockhost::LiveHandles handles;
 };
 
-Figures ReadFigures(const ObjectTally& tally);
+Figures ReadFigures(const dockhost::ObjectCensus& census);
 
 // The table of start, end and growth, and the kinds of handle live in slots that were
 // free at the start.

@@ -1,4 +1,4 @@
-#include "host/iat_patch.h"
+#include "dockhost/iat_patch.h"
 
 namespace {
 template <typename T>

@@ -1,4 +1,4 @@
-#include "host/perf_block.h"
+#include "dockhost/perf_block.h"
 
 #include <string.h>
 

@@ -1,10 +1,11 @@
-#include "host/dock_host.h"
+#include "dockhost/dock_host.h"
 
 #include <map>
 #include <mutex>
 #include <set>
 #include <string.h>
 
+#include "dockhost/text_convert.h"
 #include "render/gdiplus_flat.h"
 #include "render/msvc_image.h"
 
@@ -58,6 +59,32 @@ Folders FoldersOf(HWND window) {
   return it != S().folders.end() ? it->second : S().defaults;
 }
 
+// A call that hands text over for a window: kept as the window's latest, and recorded.
+void RecordText(const char* function, HWND window, const char* text,
+                std::map<HWND, std::string> State::*latest) {
+  Call c;
+  c.function = function;
+  c.window = window;
+  c.text = text ? text : "";
+  {
+    std::lock_guard<std::mutex> g(S().mutex);
+    (S().*latest)[window] = c.text;
+  }
+  Record(c);
+}
+
+// A folder question: the answer written whole into the docklet's buffer, as a real host
+// writes all it has, and recorded.
+void AnswerFolder(const char* function, HWND window, char* buffer, std::string Folders::*which) {
+  const std::string answer = FoldersOf(window).*which;
+  if (buffer) memcpy(buffer, answer.c_str(), answer.size() + 1);
+  Call c;
+  c.function = function;
+  c.window = window;
+  c.text = answer;
+  Record(c);
+}
+
 // The host's own Gdiplus::Image objects: same layout as the docklet's, but their
 // destructor also keeps count, so tests see how the docklet deletes them.
 MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned flags) {
@@ -97,11 +124,11 @@ const MsvcImageVtable HostImageTable = {HostImageDestroy, HostImageClone};
 }  // namespace
 
 MsvcImage* LoadHostImage(const char* path) {
-  if (!path) return nullptr;
-  wchar_t wide[2048];
-  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, 2048)) return nullptr;
+  if (!path || !*path) return nullptr;
+  const std::wstring wide = Widen(path);
   GpImage* native = nullptr;
-  if (GdipLoadImageFromFile(wide, &native) != Ok || !native) return nullptr;
+  if (wide.empty() || GdipLoadImageFromFile(wide.c_str(), &native) != Ok || !native)
+    return nullptr;
   auto image = static_cast<MsvcImage*>(GdipAlloc(sizeof(MsvcImage)));
   if (!image) {
     GdipDisposeImage(native);
@@ -162,15 +189,19 @@ size_t CountOf(const std::string& function, HWND window) {
   return CallsOf(function, window).size();
 }
 
-bool WaitForCalls(const std::string& function, size_t count, DWORD timeoutMs, HWND window) {
-  DWORD start = GetTickCount();
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
   for (;;) {
-    if (CountOf(function, window) >= count) return true;
+    if (condition()) return true;
     if (GetTickCount() - start > timeoutMs) return false;
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // lets sent messages through
     Sleep(2);
   }
+}
+
+bool WaitForCalls(const std::string& function, size_t count, DWORD timeoutMs, HWND window) {
+  return WaitUntil([&] { return CountOf(function, window) >= count; }, timeoutMs);
 }
 
 void SetDefaultFolders(const std::string& root, const std::string& relative) {
@@ -230,15 +261,7 @@ using dockhost::S;
 extern "C" {
 
 void WINAPI DockletSetLabel(HWND window, char* text) {
-  Call c;
-  c.function = "DockletSetLabel";
-  c.window = window;
-  c.text = text ? text : "";
-  {
-    std::lock_guard<std::mutex> g(S().mutex);
-    S().labels[window] = c.text;
-  }
-  dockhost::Record(c);
+  dockhost::RecordText("DockletSetLabel", window, text, &dockhost::State::labels);
 }
 
 void WINAPI DockletSetImageOverlay(HWND window, MsvcImage* image, BOOL autoRelease) {
@@ -264,15 +287,7 @@ void WINAPI DockletSetImageOverlay(HWND window, MsvcImage* image, BOOL autoRelea
 }
 
 void WINAPI DockletSetImageFile(HWND window, char* path) {
-  Call c;
-  c.function = "DockletSetImageFile";
-  c.window = window;
-  c.text = path ? path : "";
-  {
-    std::lock_guard<std::mutex> g(S().mutex);
-    S().imageFiles[window] = c.text;
-  }
-  dockhost::Record(c);
+  dockhost::RecordText("DockletSetImageFile", window, path, &dockhost::State::imageFiles);
 }
 
 MsvcImage* WINAPI DockletLoadGDIPlusImage(char* path) {
@@ -294,23 +309,12 @@ void WINAPI DockletLockMouseEffect(HWND window, BOOL lock) {
 }
 
 void WINAPI DockletGetRootFolder(HWND window, char* buffer) {
-  std::string root = dockhost::FoldersOf(window).root;
-  if (buffer) memcpy(buffer, root.c_str(), root.size() + 1);  // a real host writes all it has
-  Call c;
-  c.function = "DockletGetRootFolder";
-  c.window = window;
-  c.text = root;
-  dockhost::Record(c);
+  dockhost::AnswerFolder("DockletGetRootFolder", window, buffer, &dockhost::Folders::root);
 }
 
 void WINAPI DockletGetRelativeFolder(HWND window, char* buffer) {
-  std::string relative = dockhost::FoldersOf(window).relative;
-  if (buffer) memcpy(buffer, relative.c_str(), relative.size() + 1);
-  Call c;
-  c.function = "DockletGetRelativeFolder";
-  c.window = window;
-  c.text = relative;
-  dockhost::Record(c);
+  dockhost::AnswerFolder("DockletGetRelativeFolder", window, buffer,
+                         &dockhost::Folders::relative);
 }
 
 }  // extern "C"

@@ -13,9 +13,6 @@ GpBitmap* ComposeDockIcon(const char* backgroundPath, GpImage* face, int size);
 // The same with the background picture already loaded (none is allowed).
 GpBitmap* ComposeDockIcon(GpImage* background, GpImage* face, int size);
 
-// Writes any GDI+ image as a PNG file.
-bool SavePng(GpImage* image, const char* path);
-
 // Both at once; false when the picture could not be made or written.
 bool WriteDockIconPng(const char* backgroundPath, GpImage* face, int size, const char* pngPath);
 

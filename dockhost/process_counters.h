@@ -6,6 +6,10 @@
 #include <windows.h>
 #include <stddef.h>
 
+#include <vector>
+
+namespace dockhost {
+
 struct ProcessCounters {
   size_t privateBytes;  // committed MEM_PRIVATE pages
   int kernelHandles;    // values 4, 8, ... for which GetHandleInformation succeeds
@@ -13,3 +17,14 @@ struct ProcessCounters {
 };
 
 ProcessCounters ReadProcessCounters();
+
+int CountKernelHandles();
+
+// Which handles are live, to name what grew: the counts alone do not say whose it is.
+struct LiveHandles {
+  std::vector<ULONG_PTR> kernel;  // handle values, ascending
+  std::vector<ULONG_PTR> gdi;     // GDI table slots (the handle's low word), ascending
+};
+LiveHandles ReadLiveHandles();
+
+}  // namespace dockhost

@@ -1,6 +1,6 @@
 // Answers a loaded module's performance-data query itself, through its import table:
 // Wine has no System performance object, and tests, benchmarks and our dock want one
-// with a chosen uptime (host/perf_block.h builds it).
+// with a chosen uptime (dockhost/perf_block.h builds it).
 #pragma once
 #include <windows.h>
 #include <stdint.h>

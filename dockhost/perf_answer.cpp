@@ -1,10 +1,10 @@
-#include "host/perf_answer.h"
+#include "dockhost/perf_answer.h"
 
 #include <string.h>
 
 #include <memory>
 
-#include "host/iat_patch.h"
+#include "dockhost/iat_patch.h"
 
 struct PerfAnswerState {
   CRITICAL_SECTION lock;

@@ -33,8 +33,11 @@ void SetRecording(bool on);
 std::vector<Call> Calls();
 std::vector<Call> CallsOf(const std::string& function, HWND window = nullptr);
 size_t CountOf(const std::string& function, HWND window = nullptr);
-// Waits, pumping sent messages, until `function` has been called `count` times for
-// `window` (any window when null). False after `timeoutMs`.
+// Polls `condition` every few milliseconds, letting sent messages through, until it
+// holds (true) or `timeoutMs` has passed (false).
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+// Waits, as above, until `function` has been called `count` times for `window` (any
+// window when null). False after `timeoutMs`.
 bool WaitForCalls(const std::string& function, size_t count, DWORD timeoutMs,
                   HWND window = nullptr);
 

@@ -1,9 +1,9 @@
 // Drives a modal dialog the way a person would: from a timer on the dialog's own thread,
 // one step per tick, each step finding the dialog by its caption and acting on its
 // controls. A watchdog thread cancels a dialog that never closes, so a fault shows as a
-// failed test rather than a hung one. Several dialogs of one caption can be open at once
-// (one item's dialog opened from within another's): a step can then name the dialog by
-// its owner window. Header-only: each test program includes it.
+// failed test or run rather than a hung one. Several dialogs of one caption can be open
+// at once (one item's dialog opened from within another's): a step can then name the
+// dialog by its owner window. The tests and the soak drive the docklet's dialogs with it.
 #pragma once
 #include <windows.h>
 
@@ -16,7 +16,14 @@
 #include <utility>
 #include <vector>
 
-namespace testing_support {
+namespace dockhost {
+
+// A top-level window of this thread by class and caption (either may be null for any).
+inline HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption) {
+  HWND w = FindWindowW(windowClass, caption);
+  if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) return nullptr;
+  return w;
+}
 
 class DialogScript {
  public:
@@ -27,12 +34,14 @@ class DialogScript {
     Step step;
   };
 
-  DialogScript(const wchar_t* caption, std::vector<Step> steps) : caption_(caption) {
+  // `caption` null: whichever dialog of this thread is shown.
+  DialogScript(const wchar_t* caption, std::vector<Step> steps)
+      : caption_(caption ? caption : L""), anyCaption_(!caption) {
     for (Step& step : steps) steps_.push_back({nullptr, std::move(step)});
     Start();
   }
   DialogScript(const wchar_t* caption, std::vector<OwnedStep> steps)
-      : caption_(caption), steps_(std::move(steps)) {
+      : caption_(caption ? caption : L""), anyCaption_(!caption), steps_(std::move(steps)) {
     Start();
   }
   ~DialogScript() {
@@ -50,8 +59,10 @@ class DialogScript {
 
   // Every step ran.
   bool finished() const { return next_ == steps_.size(); }
-  // The dialog had to be cancelled from outside.
+  // The dialog had to be closed from outside.
   bool timedOut() const { return timedOut_ != 0; }
+  // The dialog the steps acted on; null when none was shown.
+  HWND dialog() const { return dialog_; }
 
  private:
   void Start() {
@@ -69,6 +80,7 @@ class DialogScript {
     if (self->busy_ || self->finished()) return;
     HWND dialog = self->Find(self->steps_[self->next_].owner);
     if (!dialog) return;
+    self->dialog_ = dialog;
     // A step that opens a modal loop of its own (a chooser) must not be re-entered.
     self->busy_ = true;
     Step step = self->steps_[self->next_++].step;
@@ -80,13 +92,16 @@ class DialogScript {
     auto self = static_cast<DialogScript*>(parameter);
     if (WaitForSingleObject(self->done_, 20000) == WAIT_OBJECT_0) return 0;
     InterlockedExchange(&self->timedOut_, 1);
-    // Cancel whatever dialog of the test thread is still up, the chooser's included.
-    EnumThreadWindows(self->thread_, CancelWindow, 0);
-    if (WaitForSingleObject(self->done_, 10000) == WAIT_OBJECT_0) return 0;
+    // Cancel whatever dialog of the driven thread is still up, the chooser's included;
+    // then OK, for a dialog that only OK closes (About).
+    for (WPARAM button : {IDCANCEL, IDOK}) {
+      EnumThreadWindows(self->thread_, PressOnWindow, static_cast<LPARAM>(button));
+      if (WaitForSingleObject(self->done_, 5000) == WAIT_OBJECT_0) return 0;
+    }
     ExitProcess(3);  // still stuck: end the program rather than hang the run
   }
-  static BOOL CALLBACK CancelWindow(HWND window, LPARAM) {
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  static BOOL CALLBACK PressOnWindow(HWND window, LPARAM button) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     return TRUE;
   }
 
@@ -100,7 +115,7 @@ class DialogScript {
     GetClassNameW(window, kind, 16);
     GetWindowTextW(window, text, 128);
     if (GetWindow(window, GW_OWNER) != search->owner || wcscmp(kind, L"#32770") != 0 ||
-        search->self->caption_ != text)
+        (!search->self->anyCaption_ && search->self->caption_ != text))
       return TRUE;
     search->found = window;
     return FALSE;
@@ -113,19 +128,34 @@ class DialogScript {
       EnumThreadWindows(thread_, MatchOwned, reinterpret_cast<LPARAM>(&search));
       return search.found;
     }
+    if (anyCaption_) {
+      HWND shown = nullptr;
+      EnumThreadWindows(thread_, FindShown, reinterpret_cast<LPARAM>(&shown));
+      return shown;
+    }
     HWND dialog = FindWindowW(L"#32770", caption_.c_str());
-    if (!dialog) return nullptr;
-    if (GetWindowThreadProcessId(dialog, nullptr) != thread_) return nullptr;
+    if (!dialog || GetWindowThreadProcessId(dialog, nullptr) != thread_) return nullptr;
     return dialog;
   }
 
+  static BOOL CALLBACK FindShown(HWND window, LPARAM found) {
+    wchar_t name[16];
+    if (GetClassNameW(window, name, 16) && !lstrcmpW(name, L"#32770") && IsWindowVisible(window)) {
+      *reinterpret_cast<HWND*>(found) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
   std::wstring caption_;
+  bool anyCaption_;
   std::vector<OwnedStep> steps_;
   size_t next_ = 0;
   bool busy_ = false;
   volatile LONG timedOut_ = 0;
   HANDLE done_ = nullptr;
   HANDLE watchdog_ = nullptr;
+  HWND dialog_ = nullptr;
   DWORD thread_ = 0;
   UINT_PTR timer_ = 0;
   static inline std::map<UINT_PTR, DialogScript*> live_;
@@ -191,30 +221,28 @@ inline void Press(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(Control(dialog, id)));
 }
 
-inline std::vector<std::wstring> ItemsOf(HWND dialog, int id) {
+// The text of item `index` of a drop-down list; empty when there is none.
+inline std::wstring ItemText(HWND dialog, int id, LRESULT index) {
   HWND list = Control(dialog, id);
+  LRESULT n = SendMessageW(list, CB_GETLBTEXTLEN, index, 0);
+  if (n < 0) return std::wstring();
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+inline std::vector<std::wstring> ItemsOf(HWND dialog, int id) {
   std::vector<std::wstring> items;
-  LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    LRESULT n = SendMessageW(list, CB_GETLBTEXTLEN, i, 0);
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(static_cast<size_t>(n));
-    items.push_back(text);
-  }
+  LRESULT count = SendMessageW(Control(dialog, id), CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) items.push_back(ItemText(dialog, id, i));
   return items;
 }
 
 // The selected item's text; empty when none is selected.
 inline std::wstring SelectedOf(HWND dialog, int id) {
-  HWND list = Control(dialog, id);
-  LRESULT index = SendMessageW(list, CB_GETCURSEL, 0, 0);
-  if (index == CB_ERR) return std::wstring();
-  LRESULT n = SendMessageW(list, CB_GETLBTEXTLEN, index, 0);
-  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-  SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(static_cast<size_t>(n));
-  return text;
+  LRESULT index = SendMessageW(Control(dialog, id), CB_GETCURSEL, 0, 0);
+  return index == CB_ERR ? std::wstring() : ItemText(dialog, id, index);
 }
 
 // Picking an item of a drop-down list: the selection, then the notification a picked
@@ -227,44 +255,4 @@ inline void Pick(HWND dialog, int id, const std::wstring& item) {
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
 }
 
-// ---- reading a bitmap handle ----
-
-struct Pixels {
-  int width = 0, height = 0;
-  std::vector<uint32_t> argb;  // top row first; empty when the handle is no bitmap
-  uint32_t at(int x, int y) const { return argb[static_cast<size_t>(y) * width + x]; }
-  int count(uint32_t value, uint32_t mask = 0xFFFFFFFF) const {
-    int n = 0;
-    for (uint32_t p : argb)
-      if ((p & mask) == (value & mask)) ++n;
-    return n;
-  }
-};
-
-inline Pixels PixelsOf(HBITMAP bitmap) {
-  Pixels out;
-  BITMAP info = {};
-  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return out;
-  BITMAPINFO header = {};
-  header.bmiHeader.biSize = sizeof header.bmiHeader;
-  header.bmiHeader.biWidth = info.bmWidth;
-  header.bmiHeader.biHeight = -info.bmHeight;
-  header.bmiHeader.biPlanes = 1;
-  header.bmiHeader.biBitCount = 32;
-  header.bmiHeader.biCompression = BI_RGB;
-  out.width = info.bmWidth;
-  out.height = info.bmHeight;
-  out.argb.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-  HDC screen = GetDC(nullptr);
-  int rows = GetDIBits(screen, bitmap, 0, info.bmHeight, out.argb.data(), &header, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  if (rows != info.bmHeight) out = Pixels();
-  return out;
-}
-
-// A COLORREF (0x00BBGGRR) as the 0x00RRGGBB of a pixel read above.
-inline uint32_t Rgb(COLORREF color) {
-  return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
-}
-
-}  // namespace testing_support
+}  // namespace dockhost

@@ -1,0 +1,18 @@
+#include "dockhost/item_record.h"
+
+#include "core/instance.h"
+
+namespace dockhost {
+
+ItemSettings SettingsOf(DockletInstance* d) {
+  InstanceLock hold(d);
+  return {d->title,     d->imagesFolder, d->fontName, d->showTitle, d->showLeadingZeros,
+          d->labelData, d->fontSize,     d->fontColor};
+}
+
+bool WorkerRunning(DockletInstance* d) {
+  WorkerLock hold(d);
+  return d->workerThread != nullptr;
+}
+
+}  // namespace dockhost

@@ -1,0 +1,129 @@
+// The harness's command-line reader: a number that is not one, or is out of range, is
+// refused with the option's name instead of read as 0; values are taken in order.
+#include "dockhost/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using dockhost::OptionReader;
+using dockhost::ParseWholeNumber;
+
+TEST(ParseWholeNumber, TakesOnlyAWholeDecimalNumberInRange) {
+  struct Case {
+    const char* text;
+    long long low, high;
+    bool ok;
+    long long value;
+  } cases[] = {
+      {"0", 0, 10, true, 0},
+      {"10", 0, 10, true, 10},
+      {"+7", 0, 10, true, 7},
+      {"-3", -5, 5, true, -3},
+      {"11", 0, 10, false, 0},
+      {"-1", 0, 10, false, 0},
+      {"", 0, 10, false, 0},
+      {"-", -5, 5, false, 0},
+      {"abc", 0, 10, false, 0},  // atoi would have read 0
+      {"12x", 0, 100, false, 0},
+      {" 5", 0, 10, false, 0},
+      {"4294967295", 0, 0xFFFFFFFFll, true, 0xFFFFFFFFll},
+      {"99999999999999999999999", 0, 0x7FFFFFFFll, false, 0},  // no wrap-around into range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    long long v = -42;
+    EXPECT_EQ(ParseWholeNumber(std::string(c.text), c.low, c.high, &v), c.ok);
+    EXPECT_EQ(v, c.ok ? c.value : -42) << "left alone when refused";
+  }
+  long long v = 0;
+  EXPECT_TRUE(ParseWholeNumber(std::wstring(L"23"), 0, 23, &v));
+  EXPECT_EQ(v, 23);
+}
+
+struct Read {
+  std::string folder;
+  int count = 1;
+  bool flag = false;
+  std::string error;
+  int finish = 0;
+};
+
+Read ReadAll(std::vector<std::string> arguments) {
+  OptionReader<char> options("tool", std::move(arguments));
+  Read r;
+  while (options.Next()) {
+    if (options.Is("--folder")) options.Value(&r.folder, "a folder");
+    else if (options.Is("--count")) options.Number(1, 16, &r.count);
+    else if (options.Is("--flag")) r.flag = true;
+    else options.Unknown();
+  }
+  if (options.complete() && r.folder.empty()) options.Fail("--folder is needed");
+  r.error = options.error();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  r.finish = options.Finish("usage\n");
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  return r;
+}
+
+TEST(OptionReader, ReadsValuesInOrderAndEndsAtTheFirstFault) {
+  Read good = ReadAll({"--count", "3", "--flag", "--folder", "C:\\x"});
+  EXPECT_EQ(good.error, "");
+  EXPECT_EQ(good.finish, -1);
+  EXPECT_EQ(good.count, 3);
+  EXPECT_TRUE(good.flag);
+  EXPECT_EQ(good.folder, "C:\\x");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"--count", "abc", "--folder", "x"},
+       "tool: --count needs a valid value: a whole number from 1 to 16, not \"abc\""},
+      {{"--folder", "x", "--count", "17"},
+       "tool: --count needs a valid value: a whole number from 1 to 16, not \"17\""},
+      {{"--folder", "x", "--count"}, "tool: --count needs a value"},
+      {{"--folder"}, "tool: --folder needs a folder"},
+      {{"--shine", "--folder", "x"}, "tool: --shine is not an option"},
+      {{"--count", "2"}, "tool: --folder is needed"},
+      // The first fault is the one told, and nothing after it is read.
+      {{"--count", "0", "--shine"}, "tool: --count needs a valid value: a whole number from 1 "
+                                    "to 16, not \"0\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    Read r = ReadAll(c.arguments);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.finish, 2);
+  }
+}
+
+TEST(OptionReader, HelpStopsTheReadingWithStatusZero) {
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    Read r = ReadAll({"--count", "2", help, "--shine"});
+    EXPECT_EQ(r.finish, 0);
+    EXPECT_EQ(r.error, "") << "nothing after --help is read, nor is --folder asked for";
+  }
+}
+
+TEST(OptionReader, WideArgumentsAndMessagesInAscii) {
+  OptionReader<wchar_t> options("tool", {L"--d\u00e9j\u00e0", L"--n", L"\u0663"});
+  ASSERT_TRUE(options.Next());
+  options.Unknown();
+  EXPECT_EQ(options.error(), "tool: --d?j? is not an option");
+  EXPECT_FALSE(options.Next());
+
+  OptionReader<wchar_t> numbers("tool", {L"--n", L"\u0663"});  // an Arabic-Indic three
+  ASSERT_TRUE(numbers.Next());
+  int n = 0;
+  EXPECT_FALSE(numbers.Number(0, 9, &n));
+  EXPECT_EQ(n, 0);
+}
+
+}  // namespace

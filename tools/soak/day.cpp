@@ -1,0 +1,258 @@
+#include "tools/soak/day.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/instance.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/item_record.h"
+#include "dockhost/object_census.h"
+#include "dockhost/perf_answer.h"
+#include "dockhost/perf_block.h"
+#include "tools/soak/dialog_turn.h"
+#include "tools/soak/figures.h"
+#include "tools/soak/host.h"
+#include "ui/menu_model.h"
+
+DayPlan::DayPlan()
+    : menuTurn({MenuShowTitle, MenuShowLeadingZeros, MenuLabelTitle, MenuHideLabel,
+                MenuHideLabel, MenuLabelUptime, MenuShowLeadingZeros, MenuShowTitle,
+                MenuUpdateNow, 0, MenuConfigure}) {}
+
+namespace {
+
+const UINT_PTR UpdateTimerId = 123220;
+
+double Seconds(DWORD since) { return (GetTickCount() - since) / 1000.0; }
+
+// ---- what the label must say ----
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) {
+    if (c > 0xFF) return std::string();  // the whole label is emptied
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// False when the label is left as it was (no bit set).
+bool ExpectedLabel(const Item& item, uint32_t uptime, std::string* label) {
+  const dockhost::ItemSettings s = dockhost::SettingsOf(item.instance);
+  const unsigned days = uptime / 86400, hours = uptime % 86400 / 3600,
+                 minutes = uptime % 3600 / 60, seconds = uptime % 60;
+  char text[64];
+  snprintf(text, sizeof text,
+           s.showLeadingZeros ? "%03u days %02u hrs %02u mins %02u secs"
+                              : "%u days %u hrs %u mins %u secs",
+           days, hours, minutes, seconds);
+  if (s.labelData & LabelHidden) *label = "";
+  else if (s.labelData & LabelTitle) *label = Narrow(s.title);
+  else if (s.labelData & LabelUptime) *label = text;
+  else return false;
+  return true;
+}
+
+struct LabelCheck {
+  long checked = 0, uptimeTexts = 0, wrong = 0;
+  std::string firstWrong;
+
+  void Check(const Item& item, uint32_t uptime) {
+    std::string expected;
+    if (!ExpectedLabel(item, uptime, &expected)) return;
+    ++checked;
+    if (expected.find(" secs") != std::string::npos) ++uptimeTexts;
+    std::string shown = dockhost::LatestLabel(item.window);
+    if (shown == expected) return;
+    if (!wrong++)
+      firstWrong = "item " + std::to_string(&item - &g_items[0] + 1) + " showed \"" + shown +
+                   "\", expected \"" + expected + "\"";
+  }
+};
+
+// Whether the menu's own rule has the choice start an update.
+bool StartsUpdate(const Item& item, int id) {
+  const dockhost::ItemSettings s = dockhost::SettingsOf(item.instance);
+  return ApplyMenuChoice({s.showTitle, s.showLeadingZeros, s.labelData}, id).startUpdate;
+}
+
+class Day {
+ public:
+  explicit Day(const DayPlan& plan) : plan_(plan) {}
+  int Run();
+
+ private:
+  int Total() const { return plan_.warmup + plan_.updates; }
+  void Fail(const std::string& text) {
+    if (!fault_) faultText_ = text;
+    fault_ = true;
+  }
+  bool Second();
+  bool SecondWhileDialogOpen();
+  DialogPlan NextDialog();
+  void MenuChoice(Item& item, int id);
+  void Report(DWORD runSince);
+  void SetBackToUptime(Item& item);
+
+  const DayPlan& plan_;
+  int second_ = 0;  // seconds run so far, warm-up included
+  long menus_ = 0;
+  LabelCheck labels_;
+  DialogTotals dialogs_;
+  bool fault_ = false;
+  std::string faultText_;
+  Figures start_ = {}, end_ = {};  // after the warm-up and at the end
+  DWORD measuredSince_ = 0;
+};
+
+// One simulated second: every item ticks, and every label is checked once its face
+// has arrived.
+bool Day::Second() {
+  if (second_ == plan_.warmup) {
+    start_ = ReadFigures(Census());
+    measuredSince_ = GetTickCount();
+  }
+  const uint32_t uptime = plan_.UptimeOf(second_);
+  Uptime().Serve(dockhost::SystemUptimeBlock(uptime));  // no worker runs between updates
+  std::vector<LONG> before = FacesNow();
+  for (Item& item : g_items)
+    g_docklet.message(item.instance, item.window, WM_TIMER, UpdateTimerId, 0);
+  if (!WaitForFaces(before)) {
+    Fail("second " + std::to_string(second_) + ": an update did not arrive");
+    return false;
+  }
+  for (const Item& item : g_items) labels_.Check(item, uptime);
+  ++second_;
+  InterlockedIncrement(&g_progress);
+  const int tenth = plan_.updates >= 10 ? plan_.updates / 10 : 1;
+  if (second_ > plan_.warmup && (second_ - plan_.warmup) % tenth == 0) {
+    dockhost::ProcessCounters c = dockhost::ReadProcessCounters();
+    printf("  %6d s simulated, %7.1f s run: private bytes %9zu, kernel handles %4d, "
+           "GDI objects %4d, GDI+ objects %3d\n",
+           second_ - plan_.warmup, Seconds(measuredSince_), c.privateBytes, c.kernelHandles,
+           c.gdiObjects, Census().live());
+    fflush(stdout);
+  }
+  return true;
+}
+
+// The start figures are never taken with a dialog on screen.
+bool Day::SecondWhileDialogOpen() {
+  if (second_ >= Total() || second_ == plan_.warmup) return true;
+  return Second();
+}
+
+DialogPlan Day::NextDialog() {
+  DialogPlan dialog;
+  dialog.ok = dialogs_.opened % 2 == 0;
+  dialog.serial = dialogs_.opened;
+  dialog.whileOpen = [this] { return SecondWhileDialogOpen(); };
+  return dialog;
+}
+
+void Day::MenuChoice(Item& item, int id) {
+  ++menus_;
+  AnswerMenuWith(id);
+  const bool startsUpdate = StartsUpdate(item, id);
+  std::vector<LONG> before = FacesNow();
+  POINT at = {10, 10};
+  SIZE size = {128, 128};
+  auto open = [&] { return g_docklet.rightClick(item.instance, &at, &size) ? 0 : -1; };
+  if (id == MenuConfigure) {
+    if (!RunConfigureDialog(item, NextDialog(), dialogs_, open)) Fail("the dialog from the menu");
+  } else if (id == MenuAbout) {
+    RunAboutDialog(open);
+  } else {
+    open();
+  }
+  if (EntriesOfLastMenu() != MenuEntryCount)
+    Fail("a menu with " + std::to_string(EntriesOfLastMenu()) + " entries");
+  if (!startsUpdate) return;
+  // Only this item's face is awaited: the others had no reason to update.
+  if (!WaitForFaceOf(item, before)) {
+    Fail("menu entry " + std::to_string(id) + " started no update");
+    return;
+  }
+  labels_.Check(item, plan_.UptimeOf(second_ - 1));
+}
+
+int Day::Run() {
+  int menuItem = 0, dialogItem = 0;
+  const DWORD runSince = GetTickCount();
+  printf("Kestrune soak: %d items, %d simulated seconds after %d of warm-up\n", plan_.instances,
+         plan_.updates, plan_.warmup);
+  fflush(stdout);
+  while (second_ < Total() && !fault_) {
+    // The warm-up goes through every path often, so that the start figures already hold
+    // whatever the platform keeps after a first use.
+    const bool warm = second_ < plan_.warmup;
+    const int menuEvery = warm ? 5 : plan_.menuEvery, dialogEvery = warm ? 100 : plan_.dialogEvery;
+    if (second_ > 0 && second_ % dialogEvery == 0) {
+      Item& item = g_items[dialogItem++ % g_items.size()];
+      if (!RunConfigureDialog(item, NextDialog(), dialogs_,
+                              [&] { return g_docklet.configure(item.instance); }))
+        Fail("configuration dialog " + std::to_string(dialogs_.opened));
+    }
+    if (!Second()) break;
+    if (second_ % menuEvery == menuEvery / 2) {
+      Item& item = g_items[menuItem++ % g_items.size()];
+      MenuChoice(item, plan_.menuTurn[item.menuTurn++ % plan_.menuTurn.size()]);
+    }
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  end_ = ReadFigures(Census());
+  Report(runSince);
+  PrintFigures(start_, end_);
+  const bool met = Verdict(start_, end_);
+  const bool sound = !fault_ && !labels_.wrong && !dialogs_.wrong && !dialogs_.failedToShow;
+  return met && sound ? 0 : 1;
+}
+
+// Through the menu, as a person would, until the item's label shows the uptime.
+void Day::SetBackToUptime(Item& item) {
+  for (int id : {MenuHideLabel, MenuLabelUptime}) {
+    const dockhost::ItemSettings s = dockhost::SettingsOf(item.instance);
+    const MenuSettings now = {s.showTitle, s.showLeadingZeros, s.labelData};
+    const MenuSettings then = ApplyMenuChoice(now, id).settings;
+    const bool hidden = now.labelData & LabelHidden;
+    if (id == MenuHideLabel ? hidden : then.labelData != now.labelData) MenuChoice(item, id);
+  }
+}
+
+void Day::Report(DWORD runSince) {
+  const int measured = second_ - plan_.warmup;
+  const double seconds = Seconds(measuredSince_), all = Seconds(runSince);
+  printf("%d updates of each of %zu items (%lld in all) in %.1f s (%.2f ms per simulated "
+         "second; %.1f s with the warm-up)\n",
+         measured, g_items.size(),
+         static_cast<long long>(measured) * static_cast<long long>(g_items.size()), seconds,
+         1000.0 * seconds / std::max(1, measured), all);
+  printf("uptime fed: %u to %u s (from %u in the warm-up)\n", plan_.UptimeOf(plan_.warmup),
+         plan_.UptimeOf(second_ - 1), plan_.UptimeOf(0));
+  printf("%ld menu choices, %d configuration dialogs (%d OK, %d Cancel), warm-up included\n",
+         menus_, dialogs_.opened, dialogs_.ok, dialogs_.cancel);
+  printf("labels checked against the uptime fed: %ld (%ld uptime texts, the rest title or "
+         "hidden), wrong: %ld%s%s\n",
+         labels_.checked, labels_.uptimeTexts, labels_.wrong, labels_.wrong ? "; first: " : "",
+         labels_.firstWrong.c_str());
+  printf("dialog outcomes wrong: %d%s%s; dialogs that did not show: %d\n", dialogs_.wrong,
+         dialogs_.wrong ? "; first: " : "", dialogs_.firstWrong.c_str(), dialogs_.failedToShow);
+  // After the figures: each item set back through the menu to show the uptime, so that
+  // its last label can be seen to be the last uptime fed.
+  for (Item& item : g_items) {
+    SetBackToUptime(item);
+    std::string expected;
+    ExpectedLabel(item, plan_.UptimeOf(second_ - 1), &expected);
+    printf("last label of item %d: \"%s\" (expected \"%s\")\n",
+           static_cast<int>(&item - &g_items[0]) + 1, dockhost::LatestLabel(item.window).c_str(),
+           expected.c_str());
+  }
+  if (fault_) printf("FAULT: %s\n", faultText_.c_str());
+}
+
+}  // namespace
+
+int RunDay(const DayPlan& plan) { return Day(plan).Run(); }
