@@ -1,7 +1,8 @@
 // Runs many updates of one item in one process and reports, as medians: the worker's
-// time per update by phase, the host thread's time per tick, and the same face drawn
-// by bare GDI+ calls for comparison; plus memory, handles and GDI objects before and
-// after. It drives the real Kestrune.dll through our dock's host functions.
+// time per update by phase, the host thread's time per tick against the bare start and
+// close of an empty thread, a tick that arrives while a face is being drawn against one
+// that does not, and the same face drawn by bare GDI+ calls for comparison; plus memory,
+// handles and GDI objects before and after. It drives the real Kestrune.dll through our dock's host functions.
 #include <windows.h>
 #include <stdio.h>
 
@@ -55,6 +56,35 @@ HANDLE WINAPI TimedCreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD
                                 LPVOID parameter, DWORD flags, LPDWORD id) {
   g_workerRoutine = start;
   return g_realCreateThread(sa, stack, TimedWorker, parameter, flags, id);
+}
+
+// ---- a drawing held up on request, for ticks that arrive while a face is drawn ----
+typedef int(WINAPI* CreateBitmapFn)(INT, INT, INT, INT, BYTE*, GpBitmap**);
+CreateBitmapFn g_realCreateBitmap;
+volatile LONG g_holdDrawing = 0;
+HANDLE g_inDrawing, g_drawingMayGo;
+int WINAPI HeldCreateBitmap(INT w, INT h, INT stride, INT format, BYTE* scan0, GpBitmap** out) {
+  if (InterlockedExchange(&g_holdDrawing, 0)) {
+    SetEvent(g_inDrawing);
+    WaitForSingleObject(g_drawingMayGo, INFINITE);
+  }
+  return g_realCreateBitmap(w, h, stride, format, scan0, out);
+}
+
+// ---- what a tick is held against: the bare start and close of an empty thread ----
+DWORD WINAPI EmptyThread(LPVOID) { return 0; }
+
+// CreateThread and CloseHandle on this thread, in ticks; the thread's run is waited for
+// untimed, so that it takes nothing from the next update.
+int64_t TimedBareThread() {
+  int64_t t0 = Now();
+  HANDLE thread = CreateThread(nullptr, 0, EmptyThread, nullptr, 0, nullptr);
+  int64_t t1 = Now();
+  if (!thread) return 0;
+  WaitForSingleObject(thread, INFINITE);
+  int64_t t2 = Now();
+  CloseHandle(thread);
+  return (t1 - t0) + (Now() - t2);
 }
 
 // ---- the two host calls of an update, timed around our dock's own functions ----
@@ -154,10 +184,12 @@ void PrintCounters(const char* when, const dockhost::ProcessCounters& c) {
 // Microseconds per sample of each figure, one sample per measured update (the bare
 // drawing: one per BareEvery updates).
 struct Samples {
-  std::vector<double> query, label, render, handover, worker, tick, bareDraw;
+  std::vector<double> query, label, render, handover, worker, tick, bareDraw, bareThread,
+      tickInDrawing;
   // Reserved up front, so the figures' own storage does not show as growth.
   void Reserve(size_t n) {
-    for (std::vector<double>* v : {&query, &label, &render, &handover, &worker, &tick, &bareDraw})
+    for (std::vector<double>* v : {&query, &label, &render, &handover, &worker, &tick, &bareDraw,
+                                   &bareThread, &tickInDrawing})
       v->reserve(n);
   }
 };
@@ -181,6 +213,25 @@ bool TimedUpdate(const dockhost::DockletExports& docklet, Instance item, HWND wi
   return true;
 }
 
+// A tick that arrives while the worker started by the tick before it draws its face,
+// timed; false when the updates do not arrive. The drawing is held up by a hook until
+// the timed tick has returned.
+bool TickDuringDrawing(const dockhost::DockletExports& docklet, Instance item, HWND window,
+                       int64_t* tickTime) {
+  InterlockedExchange(&g_holdDrawing, 1);
+  docklet.message(item, window, WM_TIMER, 123220, 0);
+  if (WaitForSingleObject(g_inDrawing, 10000) != WAIT_OBJECT_0) return false;
+  int64_t t0 = Now();
+  docklet.message(item, window, WM_TIMER, 123220, 0);
+  *tickTime = Now() - t0;
+  SetEvent(g_drawingMayGo);
+  // The held update, then the one the timed tick queued behind it.
+  bool arrived = WaitForSingleObject(g_updated, 10000) == WAIT_OBJECT_0 &&
+                 WaitForSingleObject(g_updated, 10000) == WAIT_OBJECT_0;
+  while (dockhost::WorkerRunning(static_cast<DockletInstance*>(item))) Sleep(0);
+  return arrived;
+}
+
 bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bare, Run* run) {
   HWND window = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                 nullptr, nullptr);
@@ -201,6 +252,8 @@ bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bar
       int64_t b0 = Now();
       DrawBareFace(bare);
       if (i >= run->warmup) s.bareDraw.push_back((Now() - b0) * g_tickToMicro);
+      const int64_t bareThread = TimedBareThread();
+      if (i >= run->warmup) s.bareThread.push_back(bareThread * g_tickToMicro);
     }
     if (i >= run->warmup && (i - run->warmup + 1) % 10000 == 0)
       fprintf(stderr, "bench: %d updates\n", i - run->warmup + 1);
@@ -213,6 +266,12 @@ bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bar
     s.worker.push_back((g_overlayExit - g_workerStart) * g_tickToMicro);
   }
   run->seconds = (Now() - runStart) * g_tickToMicro / 1e6;
+  for (int i = 0; i < run->updates / BareEvery && arrived; ++i) {
+    int64_t tickTime = 0;
+    arrived = TickDuringDrawing(docklet, item, window, &tickTime);
+    if (!arrived) printf("bench: the update of tick %d in a drawing did not arrive\n", i);
+    s.tickInDrawing.push_back(tickTime * g_tickToMicro);
+  }
   docklet.destroy(item, window);
   dockhost::Reset();
   run->after = dockhost::ReadProcessCounters();
@@ -232,6 +291,14 @@ void PrintReport(const Run& run) {
   printf("    hand-over                 %9.1f\n", Median(s.handover));
   printf("  host thread, per tick       %9.1f  (%.1f%% of the worker)\n", Median(s.tick),
          100.0 * Median(s.tick) / std::max(1e-9, Median(s.worker)));
+  printf("  bare CreateThread+CloseHandle %8.1f  (every %dth update)\n", Median(s.bareThread),
+         BareEvery);
+  printf("  tick / bare thread          %9.2f  (target: at most 1.2)\n",
+         Median(s.tick) / std::max(1e-9, Median(s.bareThread)));
+  printf("  tick while a face is drawn  %9.1f  (%zu ticks, the drawing held up by a hook)\n",
+         Median(s.tickInDrawing), s.tickInDrawing.size());
+  printf("  tick in a drawing / tick    %9.2f  (target: at most 1.2)\n",
+         Median(s.tickInDrawing) / std::max(1e-9, Median(s.tick)));
   printf("  bare GDI+ drawing, same face %8.1f  (every %dth update)\n", Median(s.bareDraw),
          BareEvery);
   printf("  render / bare drawing       %9.2f\n",
@@ -291,12 +358,17 @@ int main(int argc, char** argv) {
                      reinterpret_cast<void*>(TimedCreateThread));
   ImportPatch lookup(docklet.module, "kernel32.dll", "GetProcAddress",
                      reinterpret_cast<void*>(TimedGetProcAddress));
-  if (!perf.active() || !thread.active() || !lookup.active()) {
+  ImportPatch drawing(docklet.module, "gdiplus.dll", "GdipCreateBitmapFromScan0",
+                      reinterpret_cast<void*>(HeldCreateBitmap));
+  g_inDrawing = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  g_drawingMayGo = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!perf.active() || !thread.active() || !lookup.active() || !drawing.active()) {
     printf("bench: Kestrune.dll lacks an import this bench needs\n");
     return 1;
   }
   g_realCreateThread = thread.original<CreateThreadFn>();
   g_realGetProcAddress = lookup.original<GetProcAddressFn>();
+  g_realCreateBitmap = drawing.original<CreateBitmapFn>();
 
   const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(folder);
   dockhost::Reset();
