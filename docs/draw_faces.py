@@ -13,43 +13,30 @@ The title is drawn at size 11 rather than the default 8: Wine's glyph outlines l
 strokes at 8 (the default "Uptime" reads "Jp.me"), which is Wine's doing, not the face's.
 """
 import os
-import subprocess
 import sys
 import tempfile
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageDraw
+
+from doc_pictures import MUTED, ROOT, TEXT, font, render_face
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-TITLE_SIZE = "11"
 SETS = ["icons", "glass"]
 TINTS = [("000000", "black (a new item)"), ("000080", "navy"), ("B01818", "red"),
          ("1E6E32", "green")]
 GALLERY_UPTIME = ["--days", "12", "--hours", "7", "--minutes", "8", "--seconds", "9"]
 MARGIN, GAP, HEADER, ROW_LABEL = 16, 14, 26, 150
-TEXT, MUTED = (30, 34, 40), (96, 104, 112)
 
 
-def font(size, bold=False):
-    name = "DejaVuSans-Bold.ttf" if bold else "DejaVuSans.ttf"
-    for folder in ("/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu"):
-        path = os.path.join(folder, name)
-        if os.path.exists(path):
-            return ImageFont.truetype(path, size)
-    return ImageFont.load_default()
 
 
-def render_face(image_set, out, *options):
-    subprocess.run(["bash", os.path.join(ROOT, "scripts", "render-face.sh"),
-                    "--set", os.path.join(ROOT, "imagesets", image_set), "--out", out,
-                    "--size", TITLE_SIZE] + list(options), check=True)
-    return Image.open(out).convert("RGBA")
 
 
 def main():
     default_uptime = ["--days", "1", "--hours", "2", "--minutes", "3", "--seconds", "4"]
-    render_face("icons", os.path.join(HERE, "face-default.png"), *default_uptime)
-    render_face("icons", os.path.join(HERE, "face-leading-zeros.png"), *default_uptime,
+    icons = os.path.join(ROOT, "imagesets", "icons")
+    render_face(icons, os.path.join(HERE, "face-default.png"), *default_uptime)
+    render_face(icons, os.path.join(HERE, "face-leading-zeros.png"), *default_uptime,
                 "--leading-zeros")
 
     rows = [(s, z) for s in SETS for z in (False, True)]
@@ -69,7 +56,8 @@ def main():
                       font=small, fill=MUTED)
             for column, (colour, _) in enumerate(TINTS):
                 options = GALLERY_UPTIME + ["--color", colour] + (["--leading-zeros"] if zeros else [])
-                face = render_face(image_set, os.path.join(scratch, f"{row}-{column}.png"), *options)
+                face = render_face(os.path.join(ROOT, "imagesets", image_set),
+                                   os.path.join(scratch, f"{row}-{column}.png"), *options)
                 gallery.alpha_composite(face, (MARGIN + ROW_LABEL + column * (128 + GAP), y))
     gallery.convert("RGB").save(os.path.join(HERE, "gallery.png"), optimize=True)
 

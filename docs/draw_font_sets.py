@@ -10,10 +10,11 @@ import subprocess
 import sys
 import tempfile
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageDraw
+
+from doc_pictures import MUTED, ROOT, TEXT, checker, font
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 STYLES = [
     ("tile", [], []),
@@ -21,23 +22,10 @@ STYLES = [
     ("framed", ["--digit-height", "64"], ["--color", "000080"]),
 ]
 MARGIN, GAP, CAPTION = 16, 28, 64
-TEXT, MUTED = (30, 34, 40), (96, 104, 112)
 
 
-def font(size, bold=False):
-    name = "DejaVuSans-Bold.ttf" if bold else "DejaVuSans.ttf"
-    path = os.path.join(os.path.dirname(FONT), name)
-    return ImageFont.truetype(path, size) if os.path.exists(path) else ImageFont.load_default()
 
 
-def checker(w, h, cell=4):
-    image = Image.new("RGBA", (w, h), (122, 128, 138, 255))
-    d = ImageDraw.Draw(image)
-    for y in range(0, h, cell):
-        for x in range(0, w, cell):
-            if (x // cell + y // cell) % 2:
-                d.rectangle([x, y, x + cell - 1, y + cell - 1], fill=(92, 98, 108, 255))
-    return image
 
 
 def main():
@@ -67,7 +55,7 @@ def main():
         # The ten white digit pictures over a checker, so their shape shows.
         y = MARGIN + column + 12
         w = digits[0].size[0]
-        strip = checker(len(digits) * w, digits[0].size[1])
+        strip = checker(len(digits) * w, digits[0].size[1], 4)
         for d, picture in enumerate(digits):
             strip.alpha_composite(picture, (d * w, 0))
         scale = min(1.0, column / strip.size[0])

@@ -10,14 +10,14 @@ The face itself is drawn by the docklet's code under Wine (scripts/render-face.s
 the places come from render/face_layout.cpp.
 """
 import os
-import subprocess
 import sys
 import tempfile
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageDraw
+
+from doc_pictures import MUTED, ROOT, TEXT, checker, font, render_face
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "imagesets"))
 from drawing import FACE, face_places  # noqa: E402
 
@@ -32,24 +32,11 @@ PLACE_NAMES = ["hundreds of days", "tens of days", "units of days", "tens of hou
 PLACE_COLOUR = (214, 40, 40)
 TITLE_COLOUR = (30, 110, 200)
 GLOSS_COLOUR = (20, 150, 90)
-TEXT = (30, 34, 40)
-MUTED = (96, 104, 112)
+UPTIME = ["--days", "197", "--hours", "23", "--minutes", "45", "--seconds", "36"]
 
 
-def font(size, bold=False):
-    name = "DejaVuSans-Bold.ttf" if bold else "DejaVuSans.ttf"
-    for folder in ("/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu"):
-        path = os.path.join(folder, name)
-        if os.path.exists(path):
-            return ImageFont.truetype(path, size)
-    return ImageFont.load_default()
 
 
-def render_face(image_set, out, *options):
-    subprocess.run(["bash", os.path.join(ROOT, "scripts", "render-face.sh"), "--set", image_set,
-                    "--out", out, "--days", "197", "--hours", "23", "--minutes", "45",
-                    "--seconds", "36", "--size", "11"] + list(options), check=True)
-    return Image.open(out).convert("RGBA")
 
 
 def box(x, y, w, h):
@@ -68,14 +55,6 @@ def dashed_rectangle(draw, rect, colour, dash=8, width=2):
         draw.line([(r, y), (r, min(y + dash, b))], fill=colour, width=width)
 
 
-def checker(w, h, cell=6):
-    image = Image.new("RGBA", (w, h), (122, 128, 138, 255))
-    d = ImageDraw.Draw(image)
-    for y in range(0, h, cell):
-        for x in range(0, w, cell):
-            if (x // cell + y // cell) % 2:
-                d.rectangle([x, y, x + cell - 1, y + cell - 1], fill=(92, 98, 108, 255))
-    return image
 
 
 def tinted(picture, rgb):
@@ -86,9 +65,10 @@ def tinted(picture, rgb):
 
 def main():
     with tempfile.TemporaryDirectory() as scratch:
-        face = render_face(SET, os.path.join(scratch, "face.png"), "--leading-zeros",
+        face = render_face(SET, os.path.join(scratch, "face.png"), *UPTIME, "--leading-zeros",
                            "--icon-size", str(FACE * SCALE))
-    render_face(os.path.join(ROOT, "imagesets", "glass"), os.path.join(HERE, "face-glass.png"))
+    render_face(os.path.join(ROOT, "imagesets", "glass"), os.path.join(HERE, "face-glass.png"),
+                *UPTIME)
     digit = Image.open(os.path.join(SET, "0.png")).convert("RGBA")
     dw, dh = digit.size[0] // 2, digit.size[1] // 2
 
@@ -141,7 +121,7 @@ def main():
             (digit.resize((dw * 2, dh * 2), Image.NEAREST), f"{dw} x {dh} on the face"),
             (tinted(digit, (200, 30, 30)).resize((dw * 2, dh * 2), Image.NEAREST), "tinted red")]):
         px = x + [0, 150, 300][i]
-        back = checker(picture.size[0], picture.size[1])
+        back = checker(picture.size[0], picture.size[1], 6)
         back.alpha_composite(picture)
         image.alpha_composite(back, (px, row))
         draw.text((px, row + ph + 4), caption, font=small, fill=MUTED)

@@ -1,0 +1,39 @@
+"""What the scripts that draw the README's pictures share: the caption font, the
+checkerboard that shows transparency, and a face drawn by the docklet's own code under
+Wine (scripts/render-face.sh) at the title size Wine draws legibly."""
+import os
+import subprocess
+
+from PIL import Image, ImageDraw, ImageFont
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEXT, MUTED = (30, 34, 40), (96, 104, 112)
+# Under Wine, glyph outlines at 8 px lose strokes ("Uptime" reads "Jp.me"); at 11 the
+# title is legible.
+TITLE_SIZE = "11"
+
+
+def font(size, bold=False):
+    name = "DejaVuSans-Bold.ttf" if bold else "DejaVuSans.ttf"
+    for folder in ("/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu"):
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            return ImageFont.truetype(path, size)
+    return ImageFont.load_default()
+
+
+def checker(w, h, cell):
+    image = Image.new("RGBA", (w, h), (122, 128, 138, 255))
+    d = ImageDraw.Draw(image)
+    for y in range(0, h, cell):
+        for x in range(0, w, cell):
+            if (x // cell + y // cell) % 2:
+                d.rectangle([x, y, x + cell - 1, y + cell - 1], fill=(92, 98, 108, 255))
+    return image
+
+
+def render_face(image_set, out, *options):
+    """The face of `image_set` (a folder) over its background, as a dock shows it."""
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "render-face.sh"), "--set", image_set,
+                    "--out", out, "--size", TITLE_SIZE] + list(options), check=True)
+    return Image.open(out).convert("RGBA")
