@@ -75,7 +75,7 @@ BOOL WINAPI OnExportFiles(DockletInstance* instance, char* output, int iteration
   char name[ImagesFolderCapacity];
   {
     InstanceLock lock(instance);
-    WideToLatin1(instance->imagesFolder, name, sizeof name);  // empty when not 8-bit
+    WideToLatin1(name, sizeof name, instance->imagesFolder);  // empty when not 8-bit
   }
   // The host's buffer holds 261 bytes. A folder and name that do not fit are not
   // exported at all: a cut path would name some other folder.

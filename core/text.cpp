@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-bool Latin1ToWide(const char* src, wchar16* out, size_t capacity) {
+bool Latin1ToWide(wchar16* out, size_t capacity, const char* src) {
   if (!out || capacity == 0) return false;
   out[0] = 0;
   if (!src) return false;
@@ -13,7 +13,7 @@ bool Latin1ToWide(const char* src, wchar16* out, size_t capacity) {
   return true;
 }
 
-bool WideToLatin1(const wchar16* src, char* out, size_t capacity) {
+bool WideToLatin1(char* out, size_t capacity, const wchar16* src) {
   if (!out || capacity == 0) return false;
   out[0] = 0;
   if (!src) return false;
@@ -89,10 +89,10 @@ bool EqualsIgnoreAsciiCase(const wchar16* a, const wchar16* b) {
   }
 }
 
-void FormatDecimal(int32_t value, wchar16* out, size_t capacity) {
+void FormatDecimal(wchar16* out, size_t capacity, int32_t value) {
   char narrow[16];
   snprintf(narrow, sizeof narrow, "%d", static_cast<int>(value));
-  Latin1ToWide(narrow, out, capacity);
+  Latin1ToWide(out, capacity, narrow);
 }
 
 bool JoinPath(char* out, size_t capacity, const char* a, const char* b, const char* c,

@@ -68,7 +68,7 @@ void LoadImageSet(DockletInstance* instance) {
   if (!HostGetRootFolder(instance->dockletWindow, root)) return;
   if (!HostGetRelativeFolder(instance->dockletWindow, relative)) return;
   char folder[ImagesFolderCapacity];
-  WideToLatin1(instance->imagesFolder, folder, sizeof folder);  // empty when it cannot
+  WideToLatin1(folder, sizeof folder, instance->imagesFolder);  // empty when it cannot
 
   for (int digit = 0; digit < DigitCount; ++digit) {
     char fileName[] = "\\0.png";
@@ -87,7 +87,7 @@ void ApplyBackground(DockletInstance* instance) {
   // 8-bit form, a path that would not fit) hands over the empty path, so the host drops
   // the previous set's background instead of keeping it or loading a wrong file.
   if (HostGetRelativeFolder(instance->dockletWindow, relative) &&
-      WideToLatin1(instance->imagesFolder, folder, sizeof folder))
+      WideToLatin1(folder, sizeof folder, instance->imagesFolder))
     JoinPath(path, sizeof path, relative, folder, "\\background.png");
   HostSetImageFile(instance->dockletWindow, path);
 }

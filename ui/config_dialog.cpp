@@ -69,7 +69,7 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   char folder[DockletFolderCapacity] = "";
   bool haveFolder = DockletFolder(instance->dockletWindow, folder);
   char currentSet[ImageSetNameCapacity];
-  WideToLatin1(instance->imagesFolder, currentSet, ImageSetNameCapacity);
+  WideToLatin1(currentSet, ImageSetNameCapacity, instance->imagesFolder);
   FillImageSetList(haveFolder ? folder : nullptr, GetDlgItem(dialog, ImageSetList), currentSet);
 
   SetCheck(dialog, ShowTitleBox, instance->showTitle != 0);
@@ -92,7 +92,7 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   // the drawing below then shows the instance's own font, size and colour.
   preview->size = instance->fontSize;
   wchar16 sizeText[SizeTextCapacity];
-  FormatDecimal(instance->fontSize, sizeText, SizeTextCapacity);
+  FormatDecimal(sizeText, SizeTextCapacity, instance->fontSize);
   SetWindowTextW(GetDlgItem(dialog, FontSizeField), sizeText);
 
   preview->color = instance->fontColor;
@@ -208,12 +208,12 @@ void FillImageSetList(const char* folderPath, HWND list, const char* currentName
   // not listed at all rather than cut to some other folder.
   wchar16 folder[ListFolderCapacity];
   wchar16 pattern[SearchPatternCapacity];
-  if (!AnsiToWide(folderPath, folder, ListFolderCapacity) ||
-      !BuildImageSetPattern(folder, pattern, SearchPatternCapacity))
+  if (!AnsiToWide(folder, ListFolderCapacity, folderPath) ||
+      !BuildImageSetPattern(pattern, SearchPatternCapacity, folder))
     return;
   // A name that does not fit is compared as empty, and no folder is named that.
   wchar16 current[ImageSetCompareCapacity];
-  Latin1ToWide(currentName, current, ImageSetCompareCapacity);
+  Latin1ToWide(current, ImageSetCompareCapacity, currentName);
 
   WIN32_FIND_DATAW entry;
   FindHandle search(FindFirstFileW(pattern, &entry));

@@ -40,7 +40,7 @@ bool ImageSetPickChanges(const wchar16* picked, const wchar16* current) {
   return !EqualsIgnoreAsciiCase(picked, current ? current : none);
 }
 
-bool BuildImageSetPattern(const wchar16* folder, wchar16* pattern, size_t capacity) {
+bool BuildImageSetPattern(wchar16* pattern, size_t capacity, const wchar16* folder) {
   if (!pattern || capacity == 0) return false;
   pattern[0] = 0;
   if (!folder) return false;

@@ -49,4 +49,4 @@ bool ImageSetPickChanges(const wchar16* picked, const wchar16* current);
 // the folder followed by "*.*". False, with an empty pattern, when the folder does not
 // fit ListFolderCapacity units or the pattern does not fit `capacity`; a null folder
 // (one whose path could not be had) gives false too.
-bool BuildImageSetPattern(const wchar16* folder, wchar16* pattern, size_t capacity);
+bool BuildImageSetPattern(wchar16* pattern, size_t capacity, const wchar16* folder);

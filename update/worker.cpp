@@ -54,7 +54,7 @@ UpdateSnapshot TakeSnapshot(DockletInstance* instance) {
   InstanceLock lock(instance);
   snapshot.leadingZeros = instance->showLeadingZeros;
   snapshot.labelBits = instance->labelData;
-  WideToLatin1(instance->title, snapshot.title, LabelBufferSize);  // empty when not 8-bit
+  WideToLatin1(snapshot.title, LabelBufferSize, instance->title);  // empty when not 8-bit
   return snapshot;
 }
 
@@ -67,7 +67,7 @@ bool LabelFor(const UpdateSnapshot& snapshot, const UptimeBreakdown& uptime,
   } else if (bits & LabelTitle) {
     memcpy(label, snapshot.title, LabelBufferSize);
   } else if (bits & LabelUptime) {
-    WideToLatin1(uptime.text, label, LabelBufferSize);
+    WideToLatin1(label, LabelBufferSize, uptime.text);
   } else {
     return false;
   }
