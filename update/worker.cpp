@@ -6,6 +6,7 @@
 #include "render/face.h"
 #include "render/msvc_image.h"
 #include "update/item_life.h"
+#include "uptime/compute_uptime.h"
 
 // How workers, the item's menus and dialogs and the host's thread stay apart.
 //

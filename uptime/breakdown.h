@@ -18,10 +18,3 @@ struct UptimeBreakdown {
 // Pure: fills every field from a seconds count, the text in the padded form when
 // leadingZeros is nonzero.
 void FillUptimeBreakdown(UptimeBreakdown* breakdown, uint32_t totalSeconds, int leadingZeros);
-
-#ifdef _WIN32
-// Reads the system's uptime afresh and fills the record; nothing happens without one.
-// False, with the record untouched, when `stop` (see QuerySystemUptime) ended the read.
-bool ComputeUptimeBreakdown(UptimeBreakdown* breakdown, int leadingZeros,
-                            const volatile long* stop = nullptr);
-#endif

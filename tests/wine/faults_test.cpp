@@ -21,7 +21,7 @@
 #include "render/msvc_image.h"
 #include "tests/wine/dialog_script.h"
 #include "tests/wine/support.h"
-#include "uptime/perf_data.h"
+#include "uptime/perf_parse.h"
 
 using namespace testing_support;
 
