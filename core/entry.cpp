@@ -9,6 +9,7 @@
 #include "render/image_set.h"
 #include "ui/open_ui.h"
 #include "update/item_life.h"
+#include "update/timer.h"
 #include "update/worker.h"
 
 namespace {

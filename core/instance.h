@@ -2,10 +2,9 @@
 #pragma once
 #include <windows.h>
 
+#include "core/label_bits.h"
 #include "core/text.h"
 #include "uptime/breakdown.h"
-
-enum LabelBits { LabelUptime = 1, LabelTitle = 2, LabelHidden = 4 };
 
 enum {
   TitleCapacity = 500,
@@ -25,7 +24,7 @@ struct DockletInstance {
   UptimeBreakdown uptime;
   int showLeadingZeros;
   int showTitle;
-  int labelData;
+  int labelData;  // LabelBits
   MsvcImage* glossImage;
   MsvcImage* digitImages[DigitCount];
   wchar16 fontName[FontNameCapacity];

@@ -1,5 +1,6 @@
 #include "ui/about.h"
 
+#include "resources/resource.h"
 #include "ui/open_ui.h"
 
 extern "C" int WINAPI OnAbout(DockletInstance* instance) {
@@ -7,7 +8,7 @@ extern "C" int WINAPI OnAbout(DockletInstance* instance) {
   if (!instance) return -1;
   OpenDialog open(instance);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
-                                          MAKEINTRESOURCEW(AboutDialogId),
+                                          MAKEINTRESOURCEW(IDD_ABOUT),
                                           instance->dockletWindow, AboutDocklet, 0));
 }
 

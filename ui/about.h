@@ -2,8 +2,6 @@
 #pragma once
 #include "core/instance.h"
 
-enum { AboutDialogId = 102 };
-
 // Shows the About dialog modally over the docklet window and returns when OK has
 // closed it (0), or -1 when it cannot be shown (also for a null instance).
 extern "C" int WINAPI OnAbout(DockletInstance* instance);

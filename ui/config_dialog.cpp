@@ -3,6 +3,7 @@
 #include "core/ansi_text.h"
 #include "core/host_services.h"
 #include "render/image_set.h"
+#include "resources/resource.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_state.h"
 #include "ui/font_preview.h"
@@ -64,22 +65,22 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   DockletInstance* instance = AttachedInstance(dialog);
   if (!instance) return TRUE;
 
-  SetWindowTextW(GetDlgItem(dialog, TitleField), instance->title);
+  SetWindowTextW(GetDlgItem(dialog, IDC_TITLE), instance->title);
 
   char folder[DockletFolderCapacity] = "";
   bool haveFolder = DockletFolder(instance->dockletWindow, folder);
   char currentSet[ImageSetNameCapacity];
   WideToLatin1(currentSet, ImageSetNameCapacity, instance->imagesFolder);
-  FillImageSetList(haveFolder ? folder : nullptr, GetDlgItem(dialog, ImageSetList), currentSet);
+  FillImageSetList(haveFolder ? folder : nullptr, GetDlgItem(dialog, IDC_IMAGE_SET), currentSet);
 
-  SetCheck(dialog, ShowTitleBox, instance->showTitle != 0);
-  SetCheck(dialog, LeadingZerosBox, instance->showLeadingZeros != 0);
+  SetCheck(dialog, IDC_SHOW_TITLE, instance->showTitle != 0);
+  SetCheck(dialog, IDC_LEADING_ZEROS, instance->showLeadingZeros != 0);
   LabelChecks checks = LabelChecksFor(instance->labelData);
-  SetCheck(dialog, LabelTitleButton, checks.title);
-  SetCheck(dialog, LabelUptimeButton, checks.uptime);
-  SetCheck(dialog, HideLabelBox, checks.hidden);
+  SetCheck(dialog, IDC_LABEL_TITLE, checks.title);
+  SetCheck(dialog, IDC_LABEL_UPTIME, checks.uptime);
+  SetCheck(dialog, IDC_HIDE_LABEL, checks.hidden);
 
-  HWND fonts = GetDlgItem(dialog, FontList);
+  HWND fonts = GetDlgItem(dialog, IDC_FONT);
   FillFontList(instance, fonts);
   CopyWide(preview->fontName, FontNameCapacity, instance->fontName);
   if (instance->fontName[0]) {
@@ -93,10 +94,10 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   preview->size = instance->fontSize;
   wchar16 sizeText[SizeTextCapacity];
   FormatDecimal(sizeText, SizeTextCapacity, instance->fontSize);
-  SetWindowTextW(GetDlgItem(dialog, FontSizeField), sizeText);
+  SetWindowTextW(GetDlgItem(dialog, IDC_FONT_SIZE), sizeText);
 
   preview->color = instance->fontColor;
-  RenderFontPreview(dialog, PreviewPicture, instance->fontName, instance->fontSize,
+  RenderFontPreview(dialog, IDC_PREVIEW, instance->fontName, instance->fontSize,
                     instance->fontColor);
   return FALSE;  // the platform puts no focus on the first control
 }
@@ -112,19 +113,19 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
 
   // Everything is read from the controls first, so the lock is held only for the stores.
   wchar16 title[TitleCapacity];
-  ReadControlText(GetDlgItem(dialog, TitleField), title, TitleCapacity);
+  ReadControlText(GetDlgItem(dialog, IDC_TITLE), title, TitleCapacity);
   wchar16 pickedSet[ImageSetNameCapacity];
-  ReadListSelection(GetDlgItem(dialog, ImageSetList), pickedSet, ImageSetNameCapacity);
-  const bool showTitle = IsChecked(dialog, ShowTitleBox);
-  const bool leadingZeros = IsChecked(dialog, LeadingZerosBox);
+  ReadListSelection(GetDlgItem(dialog, IDC_IMAGE_SET), pickedSet, ImageSetNameCapacity);
+  const bool showTitle = IsChecked(dialog, IDC_SHOW_TITLE);
+  const bool leadingZeros = IsChecked(dialog, IDC_LEADING_ZEROS);
   LabelChecks checks;
-  checks.title = IsChecked(dialog, LabelTitleButton);
-  checks.uptime = IsChecked(dialog, LabelUptimeButton);
-  checks.hidden = IsChecked(dialog, HideLabelBox);
+  checks.title = IsChecked(dialog, IDC_LABEL_TITLE);
+  checks.uptime = IsChecked(dialog, IDC_LABEL_UPTIME);
+  checks.hidden = IsChecked(dialog, IDC_HIDE_LABEL);
   wchar16 pickedFont[FontNameCapacity];
-  ReadListSelection(GetDlgItem(dialog, FontList), pickedFont, FontNameCapacity);
+  ReadListSelection(GetDlgItem(dialog, IDC_FONT), pickedFont, FontNameCapacity);
   wchar16 sizeText[FontSizeTextCapacity];
-  ReadControlText(GetDlgItem(dialog, FontSizeField), sizeText, FontSizeTextCapacity);
+  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), sizeText, FontSizeTextCapacity);
   const PreviewState* preview = PreviewStateOf(dialog);
   const COLORREF color = preview ? preview->color : instance->fontColor;
 
@@ -159,13 +160,13 @@ INT_PTR Command(HWND dialog, DockletInstance* instance, WPARAM wParam) {
     case IDCANCEL:
       EndDialog(dialog, 0);
       return TRUE;
-    case ChooseColorButton:
+    case IDC_CHOOSE_COLOR:
       PreviewChooseColor(dialog, instance);
       return FALSE;
-    case FontList:
+    case IDC_FONT:
       if (notification == CBN_SELENDOK) PreviewFontPicked(dialog);
       return FALSE;
-    case FontSizeField:
+    case IDC_FONT_SIZE:
       if (notification == EN_CHANGE) PreviewSizeChanged(dialog);
       return FALSE;
     default:
@@ -179,7 +180,7 @@ extern "C" int WINAPI OnConfigure(DockletInstance* instance) {
   if (!instance) return -1;
   OpenDialog open(instance);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
-                                          MAKEINTRESOURCEW(ConfigDialogTemplate),
+                                          MAKEINTRESOURCEW(IDD_CONFIGURE),
                                           instance->dockletWindow, ConfigureDocklet,
                                           reinterpret_cast<LPARAM>(instance)));
 }
@@ -194,7 +195,7 @@ extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM w
       return Command(dialog, instance, wParam);
     case WM_DESTROY:
       RemovePropW(dialog, InstanceProperty);
-      ReleaseFontPreview(dialog, PreviewPicture);
+      ReleaseFontPreview(dialog, IDC_PREVIEW);
       ReleasePreviewState(dialog);
       return FALSE;
     default:

@@ -18,7 +18,8 @@ enum {
   DefaultFontSize = 8,
 };
 
-// Check states of "Show Title" (1040), "Show Uptime" (1041) and "Hide Label" (1042).
+// Check states of "Show Title", "Show Uptime" and "Hide Label" (IDC_LABEL_TITLE,
+// IDC_LABEL_UPTIME, IDC_HIDE_LABEL).
 struct LabelChecks {
   bool title;
   bool uptime;

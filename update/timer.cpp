@@ -1,3 +1,5 @@
+#include "update/timer.h"
+
 #include "update/worker.h"
 
 extern "C" void WINAPI OnProcessMessage(DockletInstance* instance, HWND /*window*/,

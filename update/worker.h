@@ -2,8 +2,6 @@
 #pragma once
 #include "core/instance.h"
 
-enum : UINT_PTR { UpdateTimerId = 123220 };
-enum : UINT { UpdateTimerPeriod = 1000 };
 // How long OnDestroy waits for a running worker before leaving the record to it; the
 // dock's thread is back within this bound whatever the worker is stuck in.
 enum : DWORD { DestroyWaitMs = 1500 };

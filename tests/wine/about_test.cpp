@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/instance.h"
+#include "resources/resource.h"
 #include "tests/wine/support.h"
 
 namespace {
@@ -102,7 +103,7 @@ void ClickOk(HWND dialog) {
 // The bitmap's pixels, read back as a bottom-up 24-bit DIB, against the resource's.
 bool SamePixelsAsEmblemResource(HBITMAP bitmap) {
   HMODULE module = testing_support::Docklet();
-  HRSRC found = FindResourceExW(module, RT_BITMAP, MAKEINTRESOURCEW(1006),
+  HRSRC found = FindResourceExW(module, RT_BITMAP, MAKEINTRESOURCEW(IDB_EMBLEM),
                                 MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MEXICAN));
   if (!found || SizeofResource(module, found) != 40 + 27648) return false;
   auto resource = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
@@ -136,7 +137,7 @@ TEST(AboutDialog, ShowsTheEmblemOverTheDockletWindowAndClosesOnOk) {
       [&](HWND dialog) {
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner.get());
         EXPECT_FALSE(IsWindowEnabled(owner.get())) << "modal over the docklet window";
-        HWND picture = GetDlgItem(dialog, 1007);
+        HWND picture = GetDlgItem(dialog, IDC_ABOUT_EMBLEM);
         ASSERT_NE(picture, nullptr);
         auto bitmap =
             reinterpret_cast<HBITMAP>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
@@ -145,7 +146,7 @@ TEST(AboutDialog, ShowsTheEmblemOverTheDockletWindowAndClosesOnOk) {
         ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
         EXPECT_EQ(info.bmWidth, 96);
         EXPECT_EQ(info.bmHeight, 96);
-        EXPECT_TRUE(SamePixelsAsEmblemResource(bitmap)) << "not the library's bitmap 1006";
+        EXPECT_TRUE(SamePixelsAsEmblemResource(bitmap)) << "not the library's emblem bitmap";
         EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID))
             << "OK is the default button";
       },

@@ -10,9 +10,11 @@
 #include "core/settings.h"
 #include "host/dock_host.h"
 #include "host/iat_patch.h"
+#include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
 #include "ui/context_menu.h"
+#include "ui/menu_model.h"
 #include "update/worker.h"
 
 using namespace testing_support;
@@ -299,7 +301,7 @@ TEST_F(ContextMenu, SettingsAndAboutOpenTheirDialogsAfterTheMenuAndStartNoUpdate
     int id;
     UINT_PTR templateId;
     bool withInstance;
-  } cases[] = {{1, 166, true}, {3, 102, false}};
+  } cases[] = {{MenuConfigure, IDD_CONFIGURE, true}, {MenuAbout, IDD_ABOUT, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     g_events.clear();

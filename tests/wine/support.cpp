@@ -15,6 +15,7 @@
 
 #include "host/dock_host.h"
 #include "host/iat_patch.h"
+#include "update/timer.h"
 
 namespace testing_support {
 namespace {
@@ -509,7 +510,6 @@ using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, L
 using OnSaveFn = void(WINAPI*)(DockletInstance*, char*, char*, BOOL);
 using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
 using OnRightButtonClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
-const UINT_PTR UpdateTimer = 123220;
 }  // namespace
 
 DockletItem::DockletItem(HWND window, const char* iniPath, const char* iniGroup)
@@ -532,7 +532,7 @@ void DockletItem::Destroy() {
 
 void DockletItem::Tick() const {
   DockletExport<OnProcessMessageFn>("OnProcessMessage")(instance_, window_, WM_TIMER,
-                                                        UpdateTimer, 0);
+                                                        UpdateTimerId, 0);
 }
 
 bool DockletItem::WaitForFaces(size_t count, DWORD timeoutMs) const {
