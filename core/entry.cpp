@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/gdiplus_session.h"
+#include "render/gdiplus_session.h"
 #include "core/host_services.h"
 #include "core/settings.h"
 #include "render/image_set.h"

@@ -4,20 +4,28 @@
 
 #include "core/host_services.h"
 #include "render/msvc_image.h"
+#include "render/win32_objects.h"
+
+std::unique_ptr<wchar_t[]> ToWide(const char* text) {
+  if (!text) return nullptr;
+  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[units]);
+  if (!wide || MultiByteToWideChar(CP_ACP, 0, text, -1, wide.get(), units) != units)
+    return nullptr;
+  return wide;
+}
 
 namespace {
 enum { PathCapacity = 270 };
 
 bool FileExists(const char* path) {
-  wchar_t* wide = ToWide(path);
+  const std::unique_ptr<wchar_t[]> wide = ToWide(path);
   if (!wide) return false;
   WIN32_FIND_DATAW found;
-  HANDLE search =
-      FindFirstFileExW(wide, FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
-  delete[] wide;
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
+  const FindHandle search(
+      FindFirstFileExW(wide.get(), FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0));
+  return search.valid();
 }
 
 // The host's picture for one file of the set, or none. A path that would not fit its
@@ -37,19 +45,6 @@ void DeleteSlot(MsvcImage** slot) {
 }
 }  // namespace
 
-wchar_t* ToWide(const char* text) {
-  if (!text) return nullptr;
-  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (units <= 0) return nullptr;
-  wchar_t* wide = new (std::nothrow) wchar_t[units];
-  if (!wide) return nullptr;
-  if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, units) != units) {
-    delete[] wide;
-    return nullptr;
-  }
-  return wide;
-}
-
 void ReleaseImageSet(DockletInstance* instance) {
   if (!instance) return;
   InstanceLock lock(instance);
@@ -57,11 +52,9 @@ void ReleaseImageSet(DockletInstance* instance) {
   DeleteSlot(&instance->glossImage);
 }
 
-void LoadImageSet(DockletInstance* instance) {
-  if (!instance) return;
-  InstanceLock lock(instance);
-  ReleaseImageSet(instance);
-
+namespace {
+// Into empty slots: the caller holds the lock and has released the old pictures.
+void LoadPictures(DockletInstance* instance) {
   char root[HostFolderCapacity], relative[HostFolderCapacity];
   // A folder text too long for its buffer leaves nothing sound to build on: the set
   // counts as not found, rather than being looked for in some other folder.
@@ -76,6 +69,22 @@ void LoadImageSet(DockletInstance* instance) {
     instance->digitImages[digit] = LoadPicture(root, relative, folder, fileName);
   }
   instance->glossImage = LoadPicture(root, relative, folder, "\\gloss.png");
+}
+}  // namespace
+
+void LoadImageSet(DockletInstance* instance) {
+  if (!instance) return;
+  InstanceLock lock(instance);
+  ReleaseImageSet(instance);
+  LoadPictures(instance);
+}
+
+void SwitchImageSet(DockletInstance* instance) {
+  if (!instance) return;
+  InstanceLock lock(instance);
+  ReleaseImageSet(instance);
+  ApplyBackground(instance);
+  LoadPictures(instance);
 }
 
 void ApplyBackground(DockletInstance* instance) {

@@ -3,6 +3,7 @@
 #include "core/ansi_text.h"
 #include "core/host_services.h"
 #include "render/image_set.h"
+#include "render/win32_objects.h"
 #include "resources/resource.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_state.h"
@@ -16,21 +17,6 @@ const wchar_t InstanceProperty[] = L"lpData";
 DockletInstance* AttachedInstance(HWND dialog) {
   return static_cast<DockletInstance*>(GetPropW(dialog, InstanceProperty));
 }
-
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (valid()) FindClose(h_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 void SetCheck(HWND dialog, int id, bool on) {
   SendMessageW(GetDlgItem(dialog, id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -136,9 +122,7 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
     CopyWide(instance->title, TitleCapacity, title);
     if (ImageSetPickChanges(pickedSet, instance->imagesFolder)) {
       CopyWide(instance->imagesFolder, ImagesFolderCapacity, pickedSet);
-      ReleaseImageSet(instance);
-      ApplyBackground(instance);
-      LoadImageSet(instance);
+      SwitchImageSet(instance);
     }
     instance->showTitle = showTitle ? 1 : 0;
     instance->showLeadingZeros = leadingZeros ? 1 : 0;
@@ -236,12 +220,11 @@ void FillImageSetList(const char* folderPath, HWND list, const char* currentName
 void FillFontList(DockletInstance* instance, HWND list) {
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   if (!instance) return;
-  HDC dc = GetDC(instance->dockletWindow);
-  if (!dc) return;
+  const WindowDc dc(instance->dockletWindow);
+  if (!dc.get()) return;
   LOGFONTW query = {};
   query.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExW(dc, &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
-  ReleaseDC(instance->dockletWindow, dc);
+  EnumFontFamiliesExW(dc.get(), &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
 }
 
 int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType,

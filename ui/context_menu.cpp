@@ -13,9 +13,15 @@ static_assert(MenuFlagString == MF_STRING && MenuFlagChecked == MF_CHECKED &&
 
 namespace {
 
-MenuSettings CurrentSettings(DockletInstance* instance) {
-  InstanceLock hold(instance);
+// The three settings the menu marks and changes. The caller holds the instance's lock.
+MenuSettings MenuSettingsOf(const DockletInstance* instance) {
   return {instance->showTitle, instance->showLeadingZeros, instance->labelData};
+}
+
+void StoreMenuSettings(DockletInstance* instance, const MenuSettings& settings) {
+  instance->showTitle = settings.showTitle;
+  instance->showLeadingZeros = settings.showLeadingZeros;
+  instance->labelData = settings.labelData;
 }
 
 // Shows the menu and gives the chosen id, 0 when none. The menu is gone and the mouse
@@ -50,18 +56,21 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
 extern "C" BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT*, SIZE*) {
   if (!instance) return TRUE;
   ItemHold keep(instance);  // the record outlives an OnDestroy inside the menu or a dialog
-  int chosen = TrackMenu(instance, CurrentSettings(instance));
+  MenuSettings shown;
+  {
+    InstanceLock hold(instance);
+    shown = MenuSettingsOf(instance);
+  }
+  int chosen = TrackMenu(instance, shown);
   if (IsDestroying(instance)) return TRUE;
   MenuOutcome outcome;
   {
-    // Workers read these while they snapshot the settings; the choice applies to the
-    // values as they are now.
+    // Workers read these while they snapshot the settings. The dock runs its own
+    // messages inside the menu's loop, so the choice applies to the values as they are
+    // now, not as they were shown.
     InstanceLock hold(instance);
-    outcome = ApplyMenuChoice(
-        {instance->showTitle, instance->showLeadingZeros, instance->labelData}, chosen);
-    instance->showTitle = outcome.settings.showTitle;
-    instance->showLeadingZeros = outcome.settings.showLeadingZeros;
-    instance->labelData = outcome.settings.labelData;
+    outcome = ApplyMenuChoice(MenuSettingsOf(instance), chosen);
+    StoreMenuSettings(instance, outcome.settings);
   }
   if (outcome.openConfigure) OnConfigure(instance);
   if (outcome.openAbout) OnAbout(instance);
