@@ -4,7 +4,7 @@
 
 #include "core/label_bits.h"
 #include "core/text.h"
-#include "uptime/breakdown.h"
+#include "core/uptime_breakdown.h"
 
 enum {
   TitleCapacity = 500,

@@ -70,8 +70,3 @@ void SaveSettings(DockletInstance* instance, const char* iniPath, const char* in
   WriteIntSetting(group, L"FontSize", instance->fontSize, path);
   WriteIntSetting(group, L"FontColor", static_cast<int>(instance->fontColor), path);
 }
-
-extern "C" void WINAPI OnSave(DockletInstance* instance, char* iniPath, char* iniGroup,
-                              BOOL /*isForExport: an export saves the same keys*/) {
-  SaveSettings(instance, iniPath, iniGroup);
-}

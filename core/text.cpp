@@ -69,13 +69,24 @@ size_t WideLength(const wchar16* s) {
   return n;
 }
 
-bool CopyWide(wchar16* out, size_t capacity, const wchar16* src) {
+namespace {
+template <typename Ch>
+bool CopyBounded(Ch* out, size_t capacity, const Ch* src) {
   if (!out || capacity == 0) return false;
   size_t i = 0;
   if (src)
     for (; i + 1 < capacity && src[i]; ++i) out[i] = src[i];
   out[i] = 0;
   return !src || src[i] == 0;
+}
+}  // namespace
+
+bool CopyWide(wchar16* out, size_t capacity, const wchar16* src) {
+  return CopyBounded(out, capacity, src);
+}
+
+bool CopyNarrow(char* out, size_t capacity, const char* src) {
+  return CopyBounded(out, capacity, src);
 }
 
 bool EqualsIgnoreAsciiCase(const wchar16* a, const wchar16* b) {

@@ -27,8 +27,9 @@ bool WideToLatin1(char* out, size_t capacity, const wchar16* src);
 int32_t ParseSettingInt(const wchar16* text);
 int32_t ParseSettingIntA(const char* text);
 
-// Bounded copy: at most capacity - 1 units, always terminated. Returns false when cut.
+// Bounded copies: at most capacity - 1 units, always terminated. False when cut.
 bool CopyWide(wchar16* out, size_t capacity, const wchar16* src);
+bool CopyNarrow(char* out, size_t capacity, const char* src);
 size_t WideLength(const wchar16* s);
 
 // Equality ignoring the case of the letters A to Z only.

@@ -1,5 +1,7 @@
 #include "render/image_set.h"
 
+#include <string.h>
+
 #include <new>
 
 #include "core/host_services.h"
@@ -17,7 +19,7 @@ std::unique_ptr<wchar_t[]> ToWide(const char* text) {
 }
 
 namespace {
-enum { PathCapacity = 270 };
+enum { PathCapacity = 270, ExportPathCapacity = 261 };
 
 bool FileExists(const char* path) {
   const std::unique_ptr<wchar_t[]> wide = ToWide(path);
@@ -99,4 +101,19 @@ void ApplyBackground(DockletInstance* instance) {
       WideToLatin1(folder, sizeof folder, instance->imagesFolder))
     JoinPath(path, sizeof path, relative, folder, "\\background.png");
   HostSetImageFile(instance->dockletWindow, path);
+}
+
+bool ExportImageSetFolder(DockletInstance* instance, char* output, int iteration) {
+  if (iteration != 0 || !instance || !output) return false;
+  HostGetRelativeFolderInto(instance->dockletWindow, output);
+  char name[ImagesFolderCapacity];
+  {
+    InstanceLock lock(instance);
+    WideToLatin1(name, sizeof name, instance->imagesFolder);  // empty when not 8-bit
+  }
+  const size_t folder = strnlen(output, ExportPathCapacity);
+  const size_t total = folder + strlen(name);
+  if (folder == ExportPathCapacity || total + 1 > ExportPathCapacity) return false;
+  memcpy(output + folder, name, strlen(name) + 1);
+  return true;
 }

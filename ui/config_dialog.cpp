@@ -160,17 +160,16 @@ INT_PTR Command(HWND dialog, DockletInstance* instance, WPARAM wParam) {
 
 }  // namespace
 
-extern "C" int WINAPI OnConfigure(DockletInstance* instance) {
+int ShowConfigDialog(DockletInstance* instance) {
   if (!instance) return -1;
   OpenDialog open(instance);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
                                           MAKEINTRESOURCEW(IDD_CONFIGURE),
-                                          instance->dockletWindow, ConfigureDocklet,
+                                          instance->dockletWindow, ConfigDialogProc,
                                           reinterpret_cast<LPARAM>(instance)));
 }
 
-extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
+INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   DockletInstance* instance = AttachedInstance(dialog);
   switch (message) {
     case WM_INITDIALOG:

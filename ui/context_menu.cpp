@@ -53,8 +53,8 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT*, SIZE*) {
-  if (!instance) return TRUE;
+void ShowContextMenu(DockletInstance* instance) {
+  if (!instance) return;
   ItemHold keep(instance);  // the record outlives an OnDestroy inside the menu or a dialog
   MenuSettings shown;
   {
@@ -62,7 +62,7 @@ extern "C" BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT*, SIZ
     shown = MenuSettingsOf(instance);
   }
   int chosen = TrackMenu(instance, shown);
-  if (IsDestroying(instance)) return TRUE;
+  if (IsDestroying(instance)) return;
   MenuOutcome outcome;
   {
     // Workers read these while they snapshot the settings. The dock runs its own
@@ -72,8 +72,7 @@ extern "C" BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT*, SIZ
     outcome = ApplyMenuChoice(MenuSettingsOf(instance), chosen);
     StoreMenuSettings(instance, outcome.settings);
   }
-  if (outcome.openConfigure) OnConfigure(instance);
-  if (outcome.openAbout) OnAbout(instance);
+  if (outcome.openConfigure) ShowConfigDialog(instance);
+  if (outcome.openAbout) ShowAboutDialog(instance);
   if (outcome.startUpdate) StartUpdateWorker(instance);
-  return TRUE;
 }

@@ -13,6 +13,3 @@ DWORD WINAPI UpdateWorker(LPVOID instance);
 // host that answers workers on its own thread goes on, for at most `boundMs`. True when
 // no worker is left; false when one still runs (it then still holds the record).
 bool StopUpdateWorker(DockletInstance* instance, DWORD boundMs = DestroyWaitMs);
-
-extern "C" void WINAPI OnProcessMessage(DockletInstance* instance, HWND window, UINT message,
-                                        WPARAM wParam, LPARAM lParam);

@@ -1,19 +1,8 @@
-// The uptime split into days, hours, minutes and seconds, with its text form.
+// Days, hours, minutes and seconds from a seconds count, and the label's words for them.
 #pragma once
 #include <stdint.h>
 
-#include "core/text.h"
-
-enum { UptimeTextCapacity = 200 };
-
-struct UptimeBreakdown {
-  uint32_t totalSeconds;
-  uint32_t days;
-  uint32_t hours;
-  uint32_t minutes;
-  uint32_t seconds;
-  wchar16 text[UptimeTextCapacity];
-};
+#include "core/uptime_breakdown.h"
 
 // Pure: fills every field from a seconds count, the text in the padded form when
 // leadingZeros is nonzero.

@@ -69,6 +69,17 @@ TEST(CopyWide, StaysInsideItsCapacity) {
   EXPECT_EQ(U(reinterpret_cast<char16_t*>(out)), u"ab");
 }
 
+TEST(CopyNarrow, StaysInsideItsCapacity) {
+  char out[4] = {9, 9, 9, 9};
+  EXPECT_FALSE(CopyNarrow(out, 4, "abcdef"));
+  EXPECT_STREQ(out, "abc");
+  EXPECT_TRUE(CopyNarrow(out, 4, "ab"));
+  EXPECT_STREQ(out, "ab");
+  EXPECT_FALSE(CopyNarrow(out, 0, "ab"));
+  EXPECT_STREQ(out, "ab");  // no room: nothing written
+  EXPECT_FALSE(CopyNarrow(nullptr, 4, "ab"));
+}
+
 TEST(EqualsIgnoreAsciiCase, FoldsOnlyAToZ) {
   auto eq = [](const char16_t* a, const char16_t* b) {
     return EqualsIgnoreAsciiCase(reinterpret_cast<const wchar16*>(a),

@@ -68,7 +68,7 @@ class ConfigDialog : public ::testing::Test {
   // Shows the dialog on the record and plays the steps; the last one should close it.
   int Run(std::vector<Step> steps) {
     DialogScript script(Caption, std::move(steps));
-    int result = OnConfigure(item_);
+    int result = ShowConfigDialog(item_);
     EXPECT_TRUE(script.finished()) << "the dialog closed before every step ran";
     EXPECT_FALSE(script.timedOut()) << "the dialog did not close";
     return result;
@@ -525,8 +525,11 @@ TEST_F(ConfigDialog, WithoutARecordTheControlsStayEmptyAndOnlyCancelCloses) {
                                   openAfterOk = d == seen && IsWindowVisible(d);
                                   Press(d, IDCANCEL);
                                 }});
+  // Through the DLL's own export, as a dock that shows the dialog itself would.
+  auto procedure = DockletExport<DLGPROC>("ConfigureDocklet");
+  ASSERT_NE(procedure, nullptr);
   INT_PTR result = DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(IDD_CONFIGURE), window_.get(),
-                                   ConfigureDocklet, 0);
+                                   procedure, 0);
   EXPECT_TRUE(script.finished());
   EXPECT_FALSE(script.timedOut());
   EXPECT_EQ(result, 0);
@@ -541,9 +544,9 @@ TEST_F(ConfigDialog, WithoutARecordTheControlsStayEmptyAndOnlyCancelCloses) {
 TEST_F(ConfigDialog, ADialogThatCannotBeShownChangesNothing) {
   const Settings before = SettingsOf(item_);
   item_->moduleInstance = GetModuleHandleW(nullptr);  // a module without the template
-  EXPECT_EQ(OnConfigure(item_), -1);
+  EXPECT_EQ(ShowConfigDialog(item_), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
-  EXPECT_EQ(OnConfigure(nullptr), -1);
+  EXPECT_EQ(ShowConfigDialog(nullptr), -1);
 }
 
 // The colour chooser, answered by the colour each docklet window's user picks.
@@ -601,7 +604,7 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
             {owners[A],
              [&](HWND) {
                RunSoon([&] {
-                 otherResult = OnConfigure(other);
+                 otherResult = ShowConfigDialog(other);
                  otherOpenedWithinTheFirst = true;
                });
              }},
@@ -610,7 +613,7 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
             {owners[c.first.who], [&](HWND d) { Press(d, c.first.button); }},
             {owners[c.second.who], [&](HWND d) { Press(d, c.second.button); }},
         });
-    EXPECT_EQ(OnConfigure(item_), 0);
+    EXPECT_EQ(ShowConfigDialog(item_), 0);
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());
     EXPECT_TRUE(otherOpenedWithinTheFirst);
@@ -637,7 +640,7 @@ TEST_F(ConfigDialog, ADialogWithoutRoomForItsSampleEndsAsOneThatCannotBeShown) {
   ASSERT_TRUE(refuse.active());
   g_realSetProp = refuse.original<SetPropWFn>();
   const Settings before = SettingsOf(item_);
-  EXPECT_EQ(OnConfigure(item_), -1);
+  EXPECT_EQ(ShowConfigDialog(item_), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
 }
 
@@ -701,7 +704,6 @@ TEST_F(ConfigDialog, TheDllsExportShowsTheSameDialog) {
   using OnConfigureFn = int(WINAPI*)(DockletInstance*);
   auto configure = DockletExport<OnConfigureFn>("OnConfigure");
   ASSERT_NE(configure, nullptr);
-  ASSERT_NE(DockletExport<DLGPROC>("ConfigureDocklet"), nullptr);
   DialogScript script(Caption, {[&](HWND d) {
                                   SetTextOf(d, IDC_TITLE, L"Through the DLL");
                                   SetTextOf(d, IDC_FONT_SIZE, L"0011");

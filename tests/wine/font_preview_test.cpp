@@ -312,7 +312,7 @@ class PreviewInDialog : public FontPreview {
   }
   int Run(std::vector<DialogScript::Step> steps) {
     DialogScript script(Caption, std::move(steps));
-    int result = OnConfigure(item_);
+    int result = ShowConfigDialog(item_);
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());
     return result;
