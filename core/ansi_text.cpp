@@ -4,7 +4,7 @@
 
 #include <limits.h>
 
-bool AnsiToWide(const char* src, wchar16* out, size_t capacity) {
+bool AnsiToWide(wchar16* out, size_t capacity, const char* src) {
   if (!out || capacity == 0) return false;
   out[0] = 0;
   if (!src) return false;

@@ -9,4 +9,4 @@
 // 8-bit text in the ANSI code page to UTF-16. The whole source must fit `capacity` units
 // with its terminator; when it does not, `out` becomes empty and the result is false,
 // so a cut name never passes for the host's one.
-bool AnsiToWide(const char* src, wchar16* out, size_t capacity);
+bool AnsiToWide(wchar16* out, size_t capacity, const char* src);

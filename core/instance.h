@@ -2,10 +2,9 @@
 #pragma once
 #include <windows.h>
 
+#include "core/label_bits.h"
 #include "core/text.h"
-#include "uptime/breakdown.h"
-
-enum LabelBits { LabelUptime = 1, LabelTitle = 2, LabelHidden = 4 };
+#include "core/uptime_breakdown.h"
 
 enum {
   TitleCapacity = 500,
@@ -25,7 +24,7 @@ struct DockletInstance {
   UptimeBreakdown uptime;
   int showLeadingZeros;
   int showTitle;
-  int labelData;
+  int labelData;  // LabelBits
   MsvcImage* glossImage;
   MsvcImage* digitImages[DigitCount];
   wchar16 fontName[FontNameCapacity];
@@ -50,34 +49,26 @@ struct DockletInstance {
 DockletInstance* NewInstanceRecord();
 void FreeInstanceRecord(DockletInstance* instance);
 
-// Holds an instance's lock for a scope.
-class InstanceLock {
+// Holds one of an instance's critical sections for a scope.
+template <CRITICAL_SECTION DockletInstance::*Section>
+class SectionLock {
  public:
-  explicit InstanceLock(DockletInstance* instance) : lock_(&instance->lock) {
+  explicit SectionLock(DockletInstance* instance) : lock_(&(instance->*Section)) {
     EnterCriticalSection(lock_);
   }
-  ~InstanceLock() { LeaveCriticalSection(lock_); }
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
+  ~SectionLock() { LeaveCriticalSection(lock_); }
+  SectionLock(const SectionLock&) = delete;
+  SectionLock& operator=(const SectionLock&) = delete;
 
  private:
   CRITICAL_SECTION* lock_;
 };
 
-// Holds an instance's worker bookkeeping for a scope. Nothing slow happens under it, so
-// the host's thread can always take it at once, even while a face is being drawn.
-class WorkerLock {
- public:
-  explicit WorkerLock(DockletInstance* instance) : lock_(&instance->workerLock) {
-    EnterCriticalSection(lock_);
-  }
-  ~WorkerLock() { LeaveCriticalSection(lock_); }
-  WorkerLock(const WorkerLock&) = delete;
-  WorkerLock& operator=(const WorkerLock&) = delete;
-
- private:
-  CRITICAL_SECTION* lock_;
-};
+// The settings and pictures, for a scope.
+typedef SectionLock<&DockletInstance::lock> InstanceLock;
+// The worker bookkeeping, for a scope. Nothing slow happens under it, so the host's
+// thread can always take it at once, even while a face is being drawn.
+typedef SectionLock<&DockletInstance::workerLock> WorkerLock;
 
 inline bool IsDestroying(DockletInstance* instance) {
   return InterlockedCompareExchange(&instance->destroying, 0, 0) != 0;

@@ -32,8 +32,8 @@ void LoadSettings(DockletInstance* instance, const char* iniPath, const char* in
   // The group and path are in the ANSI code page, as the host itself would open the
   // file. One that does not fit is not the host's group or file any more: reading a cut
   // name could pick up another item's settings, so such an item gets the defaults.
-  if (!iniPath || !iniGroup || !AnsiToWide(iniGroup, group, IniNameCapacity) ||
-      !AnsiToWide(iniPath, path, IniNameCapacity)) {
+  if (!iniPath || !iniGroup || !AnsiToWide(group, IniNameCapacity, iniGroup) ||
+      !AnsiToWide(path, IniNameCapacity, iniPath)) {
     SetDefaultSettings(instance);
     return;
   }
@@ -50,7 +50,7 @@ void LoadSettings(DockletInstance* instance, const char* iniPath, const char* in
 
 void WriteIntSetting(const wchar16* group, const wchar16* key, int value, const wchar16* iniPath) {
   wchar16 text[100];
-  FormatDecimal(value, text, 100);
+  FormatDecimal(text, 100, value);
   WritePrivateProfileStringW(group, key, text, iniPath);
 }
 
@@ -58,8 +58,8 @@ void SaveSettings(DockletInstance* instance, const char* iniPath, const char* in
   wchar16 group[IniNameCapacity], path[IniNameCapacity];
   // Without a whole group and path there is nowhere safe to write: a missing path would
   // send the keys to win.ini, a cut one to some other file or group.
-  if (!instance || !iniPath || !iniGroup || !AnsiToWide(iniGroup, group, IniNameCapacity) ||
-      !AnsiToWide(iniPath, path, IniNameCapacity))
+  if (!instance || !iniPath || !iniGroup || !AnsiToWide(group, IniNameCapacity, iniGroup) ||
+      !AnsiToWide(path, IniNameCapacity, iniPath))
     return;
   WritePrivateProfileStringW(group, L"Title", instance->title, path);
   WritePrivateProfileStringW(group, L"ImagesFolder", instance->imagesFolder, path);
@@ -69,9 +69,4 @@ void SaveSettings(DockletInstance* instance, const char* iniPath, const char* in
   WritePrivateProfileStringW(group, L"FontName", instance->fontName, path);
   WriteIntSetting(group, L"FontSize", instance->fontSize, path);
   WriteIntSetting(group, L"FontColor", static_cast<int>(instance->fontColor), path);
-}
-
-extern "C" void WINAPI OnSave(DockletInstance* instance, char* iniPath, char* iniGroup,
-                              BOOL /*isForExport: an export saves the same keys*/) {
-  SaveSettings(instance, iniPath, iniGroup);
 }

@@ -8,6 +8,3 @@ void SetDefaultSettings(DockletInstance* instance);
 void LoadSettings(DockletInstance* instance, const char* iniPath, const char* iniGroup);
 void WriteIntSetting(const wchar16* group, const wchar16* key, int value, const wchar16* iniPath);
 void SaveSettings(DockletInstance* instance, const char* iniPath, const char* iniGroup);
-
-extern "C" void WINAPI OnSave(DockletInstance* instance, char* iniPath, char* iniGroup,
-                              BOOL isForExport);

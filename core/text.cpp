@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-bool Latin1ToWide(const char* src, wchar16* out, size_t capacity) {
+bool Latin1ToWide(wchar16* out, size_t capacity, const char* src) {
   if (!out || capacity == 0) return false;
   out[0] = 0;
   if (!src) return false;
@@ -13,7 +13,7 @@ bool Latin1ToWide(const char* src, wchar16* out, size_t capacity) {
   return true;
 }
 
-bool WideToLatin1(const wchar16* src, char* out, size_t capacity) {
+bool WideToLatin1(char* out, size_t capacity, const wchar16* src) {
   if (!out || capacity == 0) return false;
   out[0] = 0;
   if (!src) return false;
@@ -69,13 +69,24 @@ size_t WideLength(const wchar16* s) {
   return n;
 }
 
-bool CopyWide(wchar16* out, size_t capacity, const wchar16* src) {
+namespace {
+template <typename Ch>
+bool CopyBounded(Ch* out, size_t capacity, const Ch* src) {
   if (!out || capacity == 0) return false;
   size_t i = 0;
   if (src)
     for (; i + 1 < capacity && src[i]; ++i) out[i] = src[i];
   out[i] = 0;
   return !src || src[i] == 0;
+}
+}  // namespace
+
+bool CopyWide(wchar16* out, size_t capacity, const wchar16* src) {
+  return CopyBounded(out, capacity, src);
+}
+
+bool CopyNarrow(char* out, size_t capacity, const char* src) {
+  return CopyBounded(out, capacity, src);
 }
 
 bool EqualsIgnoreAsciiCase(const wchar16* a, const wchar16* b) {
@@ -89,10 +100,10 @@ bool EqualsIgnoreAsciiCase(const wchar16* a, const wchar16* b) {
   }
 }
 
-void FormatDecimal(int32_t value, wchar16* out, size_t capacity) {
+void FormatDecimal(wchar16* out, size_t capacity, int32_t value) {
   char narrow[16];
   snprintf(narrow, sizeof narrow, "%d", static_cast<int>(value));
-  Latin1ToWide(narrow, out, capacity);
+  Latin1ToWide(out, capacity, narrow);
 }
 
 bool JoinPath(char* out, size_t capacity, const char* a, const char* b, const char* c,

@@ -1,5 +1,6 @@
 // Text helpers shared by every subsystem. Pure: no platform headers, so they build
-// natively for the unit tests and in the DLL alike.
+// natively for the unit tests and in the DLL alike. Every helper that writes a bounded
+// text takes the output first, then its capacity, then the source.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -15,26 +16,27 @@ typedef char16_t wchar16;
 // Byte value = code unit value. The whole source must fit `capacity` units with its
 // terminator; when it does not, `out` becomes empty and the result is false, so a cut
 // text never passes for the host's one.
-bool Latin1ToWide(const char* src, wchar16* out, size_t capacity);
+bool Latin1ToWide(wchar16* out, size_t capacity, const char* src);
 
 // Code unit value = byte value. Any unit above 0xFF, or a source that does not fit,
 // gives the empty text and false.
-bool WideToLatin1(const wchar16* src, char* out, size_t capacity);
+bool WideToLatin1(char* out, size_t capacity, const wchar16* src);
 
 // Leading white space, one optional sign, decimal digits up to the first other
 // character; no digits gives 0; out of range clamps to the nearest 32-bit limit.
 int32_t ParseSettingInt(const wchar16* text);
 int32_t ParseSettingIntA(const char* text);
 
-// Bounded copy: at most capacity - 1 units, always terminated. Returns false when cut.
+// Bounded copies: at most capacity - 1 units, always terminated. False when cut.
 bool CopyWide(wchar16* out, size_t capacity, const wchar16* src);
+bool CopyNarrow(char* out, size_t capacity, const char* src);
 size_t WideLength(const wchar16* s);
 
 // Equality ignoring the case of the letters A to Z only.
 bool EqualsIgnoreAsciiCase(const wchar16* a, const wchar16* b);
 
 // Signed decimal ("%d") of a 32-bit value into UTF-16; the buffer needs 12 units.
-void FormatDecimal(int32_t value, wchar16* out, size_t capacity);
+void FormatDecimal(wchar16* out, size_t capacity, int32_t value);
 
 // Joins up to four 8-bit parts into `out`. Returns false, and leaves `out` empty, when
 // the whole would not fit `capacity` bytes with its terminator: a path is never cut.

@@ -40,7 +40,7 @@ void DrawTitle(GpGraphics* graphics, const DockletInstance* instance) {
   CopyWide(title, TitleCapacity, instance->title);
   CopyWide(fontName, FontNameCapacity, instance->fontName);
   char title8[TitleByteCapacity];
-  WideToLatin1(title, title8, sizeof title8);  // empty, so nothing drawn, when it cannot
+  WideToLatin1(title8, sizeof title8, title);  // empty, so nothing drawn, when it cannot
   const Rect where(0, 19, 127, 10);
   DrawPathText(graphics, title8, fontName, FontStyleBold, instance->fontColor,
                StringAlignmentCenter, StringAlignmentCenter,

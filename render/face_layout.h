@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "uptime/breakdown.h"
+#include "core/uptime_breakdown.h"
 
 enum { FaceSize = 128 };  // the face's width and height in pixels
 

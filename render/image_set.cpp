@@ -1,23 +1,33 @@
 #include "render/image_set.h"
 
+#include <string.h>
+
 #include <new>
 
 #include "core/host_services.h"
 #include "render/msvc_image.h"
+#include "render/win32_objects.h"
+
+std::unique_ptr<wchar_t[]> ToWide(const char* text) {
+  if (!text) return nullptr;
+  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[units]);
+  if (!wide || MultiByteToWideChar(CP_ACP, 0, text, -1, wide.get(), units) != units)
+    return nullptr;
+  return wide;
+}
 
 namespace {
-enum { PathCapacity = 270 };
+enum { PathCapacity = 270, ExportPathCapacity = 261 };
 
 bool FileExists(const char* path) {
-  wchar_t* wide = ToWide(path);
+  const std::unique_ptr<wchar_t[]> wide = ToWide(path);
   if (!wide) return false;
   WIN32_FIND_DATAW found;
-  HANDLE search =
-      FindFirstFileExW(wide, FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
-  delete[] wide;
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
+  const FindHandle search(
+      FindFirstFileExW(wide.get(), FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0));
+  return search.valid();
 }
 
 // The host's picture for one file of the set, or none. A path that would not fit its
@@ -37,19 +47,6 @@ void DeleteSlot(MsvcImage** slot) {
 }
 }  // namespace
 
-wchar_t* ToWide(const char* text) {
-  if (!text) return nullptr;
-  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (units <= 0) return nullptr;
-  wchar_t* wide = new (std::nothrow) wchar_t[units];
-  if (!wide) return nullptr;
-  if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, units) != units) {
-    delete[] wide;
-    return nullptr;
-  }
-  return wide;
-}
-
 void ReleaseImageSet(DockletInstance* instance) {
   if (!instance) return;
   InstanceLock lock(instance);
@@ -57,18 +54,16 @@ void ReleaseImageSet(DockletInstance* instance) {
   DeleteSlot(&instance->glossImage);
 }
 
-void LoadImageSet(DockletInstance* instance) {
-  if (!instance) return;
-  InstanceLock lock(instance);
-  ReleaseImageSet(instance);
-
+namespace {
+// Into empty slots: the caller holds the lock and has released the old pictures.
+void LoadPictures(DockletInstance* instance) {
   char root[HostFolderCapacity], relative[HostFolderCapacity];
   // A folder text too long for its buffer leaves nothing sound to build on: the set
   // counts as not found, rather than being looked for in some other folder.
   if (!HostGetRootFolder(instance->dockletWindow, root)) return;
   if (!HostGetRelativeFolder(instance->dockletWindow, relative)) return;
   char folder[ImagesFolderCapacity];
-  WideToLatin1(instance->imagesFolder, folder, sizeof folder);  // empty when it cannot
+  WideToLatin1(folder, sizeof folder, instance->imagesFolder);  // empty when it cannot
 
   for (int digit = 0; digit < DigitCount; ++digit) {
     char fileName[] = "\\0.png";
@@ -76,6 +71,22 @@ void LoadImageSet(DockletInstance* instance) {
     instance->digitImages[digit] = LoadPicture(root, relative, folder, fileName);
   }
   instance->glossImage = LoadPicture(root, relative, folder, "\\gloss.png");
+}
+}  // namespace
+
+void LoadImageSet(DockletInstance* instance) {
+  if (!instance) return;
+  InstanceLock lock(instance);
+  ReleaseImageSet(instance);
+  LoadPictures(instance);
+}
+
+void SwitchImageSet(DockletInstance* instance) {
+  if (!instance) return;
+  InstanceLock lock(instance);
+  ReleaseImageSet(instance);
+  ApplyBackground(instance);
+  LoadPictures(instance);
 }
 
 void ApplyBackground(DockletInstance* instance) {
@@ -87,7 +98,22 @@ void ApplyBackground(DockletInstance* instance) {
   // 8-bit form, a path that would not fit) hands over the empty path, so the host drops
   // the previous set's background instead of keeping it or loading a wrong file.
   if (HostGetRelativeFolder(instance->dockletWindow, relative) &&
-      WideToLatin1(instance->imagesFolder, folder, sizeof folder))
+      WideToLatin1(folder, sizeof folder, instance->imagesFolder))
     JoinPath(path, sizeof path, relative, folder, "\\background.png");
   HostSetImageFile(instance->dockletWindow, path);
+}
+
+bool ExportImageSetFolder(DockletInstance* instance, char* output, int iteration) {
+  if (iteration != 0 || !instance || !output) return false;
+  HostGetRelativeFolderInto(instance->dockletWindow, output);
+  char name[ImagesFolderCapacity];
+  {
+    InstanceLock lock(instance);
+    WideToLatin1(name, sizeof name, instance->imagesFolder);  // empty when not 8-bit
+  }
+  const size_t folder = strnlen(output, ExportPathCapacity);
+  const size_t total = folder + strlen(name);
+  if (folder == ExportPathCapacity || total + 1 > ExportPathCapacity) return false;
+  memcpy(output + folder, name, strlen(name) + 1);
+  return true;
 }

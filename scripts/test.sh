@@ -32,6 +32,9 @@ run_tests() {  # run_tests <preset>: ctest, a line per test program, the failure
 step "packages"
 bash scripts/setup.sh
 
+step "layers of the DLL's folders"
+bash scripts/check-layers.sh
+
 step "native build (g++, ASan, UBSan)"
 quiet "$logs/native-configure.log" cmake --preset native
 quiet "$logs/native-build.log" cmake --build --preset native

@@ -1,17 +1,18 @@
 #include "ui/about.h"
 
+#include "resources/resource.h"
 #include "ui/open_ui.h"
 
-extern "C" int WINAPI OnAbout(DockletInstance* instance) {
+int ShowAboutDialog(DockletInstance* instance) {
   // The same answer the platform gives for a dialog it cannot show.
   if (!instance) return -1;
   OpenDialog open(instance);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
-                                          MAKEINTRESOURCEW(AboutDialogId),
-                                          instance->dockletWindow, AboutDocklet, 0));
+                                          MAKEINTRESOURCEW(IDD_ABOUT),
+                                          instance->dockletWindow, AboutDialogProc, 0));
 }
 
-extern "C" INT_PTR CALLBACK AboutDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
     EndDialog(dialog, 0);
     return TRUE;

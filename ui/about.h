@@ -2,12 +2,9 @@
 #pragma once
 #include "core/instance.h"
 
-enum { AboutDialogId = 102 };
-
 // Shows the About dialog modally over the docklet window and returns when OK has
 // closed it (0), or -1 when it cannot be shown (also for a null instance).
-extern "C" int WINAPI OnAbout(DockletInstance* instance);
+int ShowAboutDialog(DockletInstance* instance);
 
 // Only OK ends the dialog: Esc and the close box send IDCANCEL, which is left alone.
-extern "C" INT_PTR CALLBACK AboutDocklet(HWND dialog, UINT message, WPARAM wParam,
-                                         LPARAM lParam);
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -7,6 +7,8 @@
 #include "core/ansi_text.h"
 #include "core/host_services.h"
 #include "render/image_set.h"
+#include "render/win32_objects.h"
+#include "resources/resource.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_state.h"
 #include "ui/font_preview.h"
@@ -19,21 +21,6 @@ const wchar_t InstanceProperty[] = L"lpData";
 DockletInstance* AttachedInstance(HWND dialog) {
   return static_cast<DockletInstance*>(GetPropW(dialog, InstanceProperty));
 }
-
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (valid()) FindClose(h_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 void SetCheck(HWND dialog, int id, bool on) {
   SendMessageW(GetDlgItem(dialog, id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -68,22 +55,22 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   DockletInstance* instance = AttachedInstance(dialog);
   if (!instance) return TRUE;
 
-  SetWindowTextW(GetDlgItem(dialog, TitleField), instance->title);
+  SetWindowTextW(GetDlgItem(dialog, IDC_TITLE), instance->title);
 
   char folder[DockletFolderCapacity] = "";
   bool haveFolder = DockletFolder(instance->dockletWindow, folder);
   char currentSet[ImageSetNameCapacity];
-  WideToLatin1(instance->imagesFolder, currentSet, ImageSetNameCapacity);
-  FillImageSetList(haveFolder ? folder : nullptr, GetDlgItem(dialog, ImageSetList), currentSet);
+  WideToLatin1(currentSet, ImageSetNameCapacity, instance->imagesFolder);
+  FillImageSetList(haveFolder ? folder : nullptr, GetDlgItem(dialog, IDC_IMAGE_SET), currentSet);
 
-  SetCheck(dialog, ShowTitleBox, instance->showTitle != 0);
-  SetCheck(dialog, LeadingZerosBox, instance->showLeadingZeros != 0);
+  SetCheck(dialog, IDC_SHOW_TITLE, instance->showTitle != 0);
+  SetCheck(dialog, IDC_LEADING_ZEROS, instance->showLeadingZeros != 0);
   LabelChecks checks = LabelChecksFor(instance->labelData);
-  SetCheck(dialog, LabelTitleButton, checks.title);
-  SetCheck(dialog, LabelUptimeButton, checks.uptime);
-  SetCheck(dialog, HideLabelBox, checks.hidden);
+  SetCheck(dialog, IDC_LABEL_TITLE, checks.title);
+  SetCheck(dialog, IDC_LABEL_UPTIME, checks.uptime);
+  SetCheck(dialog, IDC_HIDE_LABEL, checks.hidden);
 
-  HWND fonts = GetDlgItem(dialog, FontList);
+  HWND fonts = GetDlgItem(dialog, IDC_FONT);
   FillFontList(instance, fonts);
   CopyWide(preview->fontName, FontNameCapacity, instance->fontName);
   if (instance->fontName[0]) {
@@ -95,7 +82,7 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   // Without a range the spin control counts from 100 down to 0, so its up arrow made
   // the size smaller. Range and position go in before the size text: the position is
   // written into the field, and the stored size, in range or not, then replaces it.
-  HWND spin = GetDlgItem(dialog, FontSizeSpin);
+  HWND spin = GetDlgItem(dialog, IDC_FONT_SIZE_SPIN);
   SendMessageW(spin, UDM_SETRANGE32, FontSizeSpinLowest, FontSizeSpinHighest);
   SendMessageW(spin, UDM_SETPOS32, 0,
                std::clamp<int>(instance->fontSize, FontSizeSpinLowest, FontSizeSpinHighest));
@@ -104,11 +91,11 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   // the drawing below then shows the instance's own font, size and colour.
   preview->size = instance->fontSize;
   wchar16 sizeText[SizeTextCapacity];
-  FormatDecimal(instance->fontSize, sizeText, SizeTextCapacity);
-  SetWindowTextW(GetDlgItem(dialog, FontSizeField), sizeText);
+  FormatDecimal(sizeText, SizeTextCapacity, instance->fontSize);
+  SetWindowTextW(GetDlgItem(dialog, IDC_FONT_SIZE), sizeText);
 
   preview->color = instance->fontColor;
-  RenderFontPreview(dialog, PreviewPicture, instance->fontName, instance->fontSize,
+  RenderFontPreview(dialog, IDC_PREVIEW, instance->fontName, instance->fontSize,
                     instance->fontColor);
   return FALSE;  // the platform puts no focus on the first control
 }
@@ -124,19 +111,19 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
 
   // Everything is read from the controls first, so the lock is held only for the stores.
   wchar16 title[TitleCapacity];
-  ReadControlText(GetDlgItem(dialog, TitleField), title, TitleCapacity);
+  ReadControlText(GetDlgItem(dialog, IDC_TITLE), title, TitleCapacity);
   wchar16 pickedSet[ImageSetNameCapacity];
-  ReadListSelection(GetDlgItem(dialog, ImageSetList), pickedSet, ImageSetNameCapacity);
-  const bool showTitle = IsChecked(dialog, ShowTitleBox);
-  const bool leadingZeros = IsChecked(dialog, LeadingZerosBox);
+  ReadListSelection(GetDlgItem(dialog, IDC_IMAGE_SET), pickedSet, ImageSetNameCapacity);
+  const bool showTitle = IsChecked(dialog, IDC_SHOW_TITLE);
+  const bool leadingZeros = IsChecked(dialog, IDC_LEADING_ZEROS);
   LabelChecks checks;
-  checks.title = IsChecked(dialog, LabelTitleButton);
-  checks.uptime = IsChecked(dialog, LabelUptimeButton);
-  checks.hidden = IsChecked(dialog, HideLabelBox);
+  checks.title = IsChecked(dialog, IDC_LABEL_TITLE);
+  checks.uptime = IsChecked(dialog, IDC_LABEL_UPTIME);
+  checks.hidden = IsChecked(dialog, IDC_HIDE_LABEL);
   wchar16 pickedFont[FontNameCapacity];
-  ReadListSelection(GetDlgItem(dialog, FontList), pickedFont, FontNameCapacity);
+  ReadListSelection(GetDlgItem(dialog, IDC_FONT), pickedFont, FontNameCapacity);
   wchar16 sizeText[FontSizeTextCapacity];
-  ReadControlText(GetDlgItem(dialog, FontSizeField), sizeText, FontSizeTextCapacity);
+  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), sizeText, FontSizeTextCapacity);
   const PreviewState* preview = PreviewStateOf(dialog);
   const COLORREF color = preview ? preview->color : instance->fontColor;
 
@@ -147,9 +134,7 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
     CopyWide(instance->title, TitleCapacity, title);
     if (ImageSetPickChanges(pickedSet, instance->imagesFolder)) {
       CopyWide(instance->imagesFolder, ImagesFolderCapacity, pickedSet);
-      ReleaseImageSet(instance);
-      ApplyBackground(instance);
-      LoadImageSet(instance);
+      SwitchImageSet(instance);
     }
     instance->showTitle = showTitle ? 1 : 0;
     instance->showLeadingZeros = leadingZeros ? 1 : 0;
@@ -171,13 +156,13 @@ INT_PTR Command(HWND dialog, DockletInstance* instance, WPARAM wParam) {
     case IDCANCEL:
       EndDialog(dialog, 0);
       return TRUE;
-    case ChooseColorButton:
+    case IDC_CHOOSE_COLOR:
       PreviewChooseColor(dialog, instance);
       return FALSE;
-    case FontList:
+    case IDC_FONT:
       if (notification == CBN_SELENDOK) PreviewFontPicked(dialog);
       return FALSE;
-    case FontSizeField:
+    case IDC_FONT_SIZE:
       if (notification == EN_CHANGE) PreviewSizeChanged(dialog);
       return FALSE;
     default:
@@ -187,17 +172,16 @@ INT_PTR Command(HWND dialog, DockletInstance* instance, WPARAM wParam) {
 
 }  // namespace
 
-extern "C" int WINAPI OnConfigure(DockletInstance* instance) {
+int ShowConfigDialog(DockletInstance* instance) {
   if (!instance) return -1;
   OpenDialog open(instance);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
-                                          MAKEINTRESOURCEW(ConfigDialogTemplate),
-                                          instance->dockletWindow, ConfigureDocklet,
+                                          MAKEINTRESOURCEW(IDD_CONFIGURE),
+                                          instance->dockletWindow, ConfigDialogProc,
                                           reinterpret_cast<LPARAM>(instance)));
 }
 
-extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
+INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   DockletInstance* instance = AttachedInstance(dialog);
   switch (message) {
     case WM_INITDIALOG:
@@ -206,7 +190,7 @@ extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM w
       return Command(dialog, instance, wParam);
     case WM_DESTROY:
       RemovePropW(dialog, InstanceProperty);
-      ReleaseFontPreview(dialog, PreviewPicture);
+      ReleaseFontPreview(dialog, IDC_PREVIEW);
       ReleasePreviewState(dialog);
       return FALSE;
     default:
@@ -220,12 +204,12 @@ void FillImageSetList(const char* folderPath, HWND list, const char* currentName
   // not listed at all rather than cut to some other folder.
   wchar16 folder[ListFolderCapacity];
   wchar16 pattern[SearchPatternCapacity];
-  if (!AnsiToWide(folderPath, folder, ListFolderCapacity) ||
-      !BuildImageSetPattern(folder, pattern, SearchPatternCapacity))
+  if (!AnsiToWide(folder, ListFolderCapacity, folderPath) ||
+      !BuildImageSetPattern(pattern, SearchPatternCapacity, folder))
     return;
   // A name that does not fit is compared as empty, and no folder is named that.
   wchar16 current[ImageSetCompareCapacity];
-  Latin1ToWide(currentName, current, ImageSetCompareCapacity);
+  Latin1ToWide(current, ImageSetCompareCapacity, currentName);
 
   WIN32_FIND_DATAW entry;
   FindHandle search(FindFirstFileW(pattern, &entry));
@@ -247,12 +231,11 @@ void FillImageSetList(const char* folderPath, HWND list, const char* currentName
 void FillFontList(DockletInstance* instance, HWND list) {
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   if (!instance) return;
-  HDC dc = GetDC(instance->dockletWindow);
-  if (!dc) return;
+  const WindowDc dc(instance->dockletWindow);
+  if (!dc.get()) return;
   LOGFONTW query = {};
   query.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExW(dc, &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
-  ReleaseDC(instance->dockletWindow, dc);
+  EnumFontFamiliesExW(dc.get(), &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
 }
 
 int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType,

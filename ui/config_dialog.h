@@ -4,9 +4,9 @@
 
 // Shows the dialog modally over the docklet window; 0 after OK or Cancel, -1 when it
 // cannot be shown (or there is no instance to show it for).
-extern "C" int WINAPI OnConfigure(DockletInstance* instance);
-extern "C" INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam,
-                                             LPARAM lParam);
+int ShowConfigDialog(DockletInstance* instance);
+// The dialog's procedure; the instance comes as the lParam of WM_INITDIALOG.
+INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The image sets: the sub-folders of folderPath (8-bit in the ANSI code page, ending in
 // its separator) in listing order, the one named currentName (Latin-1, A to Z case

@@ -13,9 +13,15 @@ static_assert(MenuFlagString == MF_STRING && MenuFlagChecked == MF_CHECKED &&
 
 namespace {
 
-MenuSettings CurrentSettings(DockletInstance* instance) {
-  InstanceLock hold(instance);
+// The three settings the menu marks and changes. The caller holds the instance's lock.
+MenuSettings MenuSettingsOf(const DockletInstance* instance) {
   return {instance->showTitle, instance->showLeadingZeros, instance->labelData};
+}
+
+void StoreMenuSettings(DockletInstance* instance, const MenuSettings& settings) {
+  instance->showTitle = settings.showTitle;
+  instance->showLeadingZeros = settings.showLeadingZeros;
+  instance->labelData = settings.labelData;
 }
 
 // Shows the menu and gives the chosen id, 0 when none. The menu is gone and the mouse
@@ -27,7 +33,7 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   BuildMenuEntries(settings, entries);
   for (const MenuEntry& entry : entries) {
     wchar16 text[64];
-    Latin1ToWide(entry.text, text, 64);
+    Latin1ToWide(text, 64, entry.text);
     AppendMenuW(menu, entry.flags, entry.id, text);
   }
   POINT cursor = {0, 0};
@@ -47,24 +53,26 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT*, SIZE*) {
-  if (!instance) return TRUE;
+void ShowContextMenu(DockletInstance* instance) {
+  if (!instance) return;
   ItemHold keep(instance);  // the record outlives an OnDestroy inside the menu or a dialog
-  int chosen = TrackMenu(instance, CurrentSettings(instance));
-  if (IsDestroying(instance)) return TRUE;
+  MenuSettings shown;
+  {
+    InstanceLock hold(instance);
+    shown = MenuSettingsOf(instance);
+  }
+  int chosen = TrackMenu(instance, shown);
+  if (IsDestroying(instance)) return;
   MenuOutcome outcome;
   {
-    // Workers read these while they snapshot the settings; the choice applies to the
-    // values as they are now.
+    // Workers read these while they snapshot the settings. The dock runs its own
+    // messages inside the menu's loop, so the choice applies to the values as they are
+    // now, not as they were shown.
     InstanceLock hold(instance);
-    outcome = ApplyMenuChoice(
-        {instance->showTitle, instance->showLeadingZeros, instance->labelData}, chosen);
-    instance->showTitle = outcome.settings.showTitle;
-    instance->showLeadingZeros = outcome.settings.showLeadingZeros;
-    instance->labelData = outcome.settings.labelData;
+    outcome = ApplyMenuChoice(MenuSettingsOf(instance), chosen);
+    StoreMenuSettings(instance, outcome.settings);
   }
-  if (outcome.openConfigure) OnConfigure(instance);
-  if (outcome.openAbout) OnAbout(instance);
+  if (outcome.openConfigure) ShowConfigDialog(instance);
+  if (outcome.openAbout) ShowAboutDialog(instance);
   if (outcome.startUpdate) StartUpdateWorker(instance);
-  return TRUE;
 }

@@ -2,6 +2,6 @@
 #pragma once
 #include "core/instance.h"
 
-// The host passes the cursor and the docklet's size as well; neither is needed, the
-// menu opens where the cursor is when it is built. Always TRUE.
-extern "C" BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT* cursor, SIZE* size);
+// Shows the menu where the cursor is and carries out the choice; nothing without an
+// instance.
+void ShowContextMenu(DockletInstance* instance);

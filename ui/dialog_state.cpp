@@ -1,25 +1,26 @@
 #include "ui/dialog_state.h"
 
+#include "core/label_bits.h"
+
 namespace {
-const int UptimeBit = 1, TitleBit = 2, HiddenBit = 4;
 const uint32_t DirectoryAttribute = 0x10;
 }  // namespace
 
 LabelChecks LabelChecksFor(int labelData) {
   LabelChecks checks;
-  checks.title = (labelData & TitleBit) != 0;
-  checks.uptime = (labelData & UptimeBit) != 0;
-  checks.hidden = (labelData & HiddenBit) != 0;
+  checks.title = (labelData & LabelTitle) != 0;
+  checks.uptime = (labelData & LabelUptime) != 0;
+  checks.hidden = (labelData & LabelHidden) != 0;
   return checks;
 }
 
 int LabelDataFromChecks(const LabelChecks& checks, int oldLabelData) {
   int value = oldLabelData;
   if (checks.title)
-    value = TitleBit;
+    value = LabelTitle;
   else if (checks.uptime)
-    value = UptimeBit;
-  if (checks.hidden) value ^= HiddenBit;
+    value = LabelUptime;
+  if (checks.hidden) value ^= LabelHidden;
   return value;
 }
 
@@ -40,7 +41,7 @@ bool ImageSetPickChanges(const wchar16* picked, const wchar16* current) {
   return !EqualsIgnoreAsciiCase(picked, current ? current : none);
 }
 
-bool BuildImageSetPattern(const wchar16* folder, wchar16* pattern, size_t capacity) {
+bool BuildImageSetPattern(wchar16* pattern, size_t capacity, const wchar16* folder) {
   if (!pattern || capacity == 0) return false;
   pattern[0] = 0;
   if (!folder) return false;

@@ -24,7 +24,8 @@ enum {
   FontSizeSpinHighest = 999,
 };
 
-// Check states of "Show Title" (1040), "Show Uptime" (1041) and "Hide Label" (1042).
+// Check states of "Show Title", "Show Uptime" and "Hide Label" (IDC_LABEL_TITLE,
+// IDC_LABEL_UPTIME, IDC_HIDE_LABEL).
 struct LabelChecks {
   bool title;
   bool uptime;
@@ -55,4 +56,4 @@ bool ImageSetPickChanges(const wchar16* picked, const wchar16* current);
 // the folder followed by "*.*". False, with an empty pattern, when the folder does not
 // fit ListFolderCapacity units or the pattern does not fit `capacity`; a null folder
 // (one whose path could not be had) gives false too.
-bool BuildImageSetPattern(const wchar16* folder, wchar16* pattern, size_t capacity);
+bool BuildImageSetPattern(wchar16* pattern, size_t capacity, const wchar16* folder);

@@ -7,6 +7,7 @@
 
 #include "render/gdiplus_objects.h"
 #include "render/path_text.h"
+#include "resources/resource.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_state.h"
 
@@ -107,18 +108,18 @@ void PreviewFontPicked(HWND dialog) {
   PreviewState* preview = PreviewStateOf(dialog);
   if (!preview) return;
   wchar16 picked[FontNameCapacity];
-  ReadListSelection(GetDlgItem(dialog, FontList), picked, FontNameCapacity);
+  ReadListSelection(GetDlgItem(dialog, IDC_FONT), picked, FontNameCapacity);
   if (picked[0]) CopyWide(preview->fontName, FontNameCapacity, picked);
-  RenderFontPreview(dialog, PreviewPicture, preview->fontName, preview->size, preview->color);
+  RenderFontPreview(dialog, IDC_PREVIEW, preview->fontName, preview->size, preview->color);
 }
 
 void PreviewSizeChanged(HWND dialog) {
   PreviewState* preview = PreviewStateOf(dialog);
   if (!preview) return;
   wchar16 text[FontSizeTextCapacity];
-  ReadControlText(GetDlgItem(dialog, FontSizeField), text, FontSizeTextCapacity);
+  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), text, FontSizeTextCapacity);
   preview->size = ParseFontSizeText(text);
-  RenderFontPreview(dialog, PreviewPicture, preview->fontName, preview->size, preview->color);
+  RenderFontPreview(dialog, IDC_PREVIEW, preview->fontName, preview->size, preview->color);
 }
 
 void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
@@ -145,5 +146,5 @@ void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
   PreviewState* preview = PreviewStateOf(dialog);
   if (!preview) return;
   preview->color = chooser.rgbResult;
-  RenderFontPreview(dialog, PreviewPicture, preview->fontName, preview->size, preview->color);
+  RenderFontPreview(dialog, IDC_PREVIEW, preview->fontName, preview->size, preview->color);
 }

@@ -1,9 +1,8 @@
 #include "ui/menu_model.h"
 
-namespace {
-// The label bits (core/instance.h holds the same values but needs the platform).
-const int TitleBit = 2, UptimeBit = 1, HiddenBit = 4;
+#include "core/label_bits.h"
 
+namespace {
 unsigned Check(bool on) { return on ? MenuFlagChecked : MenuFlagString; }
 }  // namespace
 
@@ -16,9 +15,9 @@ void BuildMenuEntries(const MenuSettings& s, MenuEntry (&entries)[MenuEntryCount
       {MenuShowTitle, Check(s.showTitle != 0), "Show Title"},
       {MenuShowLeadingZeros, Check(s.showLeadingZeros != 0), "Show Leading Zeros"},
       {MenuSecondSeparator, MenuFlagSeparator, ""},
-      {MenuLabelTitle, Check((s.labelData & TitleBit) != 0), "Show Title at Docklet Label"},
-      {MenuLabelUptime, Check((s.labelData & UptimeBit) != 0), "Show Uptime at Docklet Label"},
-      {MenuHideLabel, Check((s.labelData & HiddenBit) != 0), "Hide Docklet Label"},
+      {MenuLabelTitle, Check((s.labelData & LabelTitle) != 0), "Show Title at Docklet Label"},
+      {MenuLabelUptime, Check((s.labelData & LabelUptime) != 0), "Show Uptime at Docklet Label"},
+      {MenuHideLabel, Check((s.labelData & LabelHidden) != 0), "Hide Docklet Label"},
   };
   for (int i = 0; i < MenuEntryCount; ++i) entries[i] = table[i];
 }
@@ -46,15 +45,15 @@ MenuOutcome ApplyMenuChoice(const MenuSettings& settings, int id) {
       break;
     case MenuLabelTitle:
       // Every other bit goes; only the hidden bit survives the switch of content.
-      s.labelData = TitleBit | (s.labelData & HiddenBit);
+      s.labelData = LabelTitle | (s.labelData & LabelHidden);
       out.startUpdate = true;
       break;
     case MenuLabelUptime:
-      s.labelData = UptimeBit | (s.labelData & HiddenBit);
+      s.labelData = LabelUptime | (s.labelData & LabelHidden);
       out.startUpdate = true;
       break;
     case MenuHideLabel:
-      s.labelData ^= HiddenBit;
+      s.labelData ^= LabelHidden;
       out.startUpdate = true;
       break;
     default:  // dismissed, a separator, or an id the menu never had

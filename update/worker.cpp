@@ -6,6 +6,7 @@
 #include "render/face.h"
 #include "render/msvc_image.h"
 #include "update/item_life.h"
+#include "uptime/compute_uptime.h"
 
 // How workers, the item's menus and dialogs and the host's thread stay apart.
 //
@@ -54,7 +55,7 @@ UpdateSnapshot TakeSnapshot(DockletInstance* instance) {
   InstanceLock lock(instance);
   snapshot.leadingZeros = instance->showLeadingZeros;
   snapshot.labelBits = instance->labelData;
-  WideToLatin1(instance->title, snapshot.title, LabelBufferSize);  // empty when not 8-bit
+  WideToLatin1(snapshot.title, LabelBufferSize, instance->title);  // empty when not 8-bit
   return snapshot;
 }
 
@@ -67,7 +68,7 @@ bool LabelFor(const UpdateSnapshot& snapshot, const UptimeBreakdown& uptime,
   } else if (bits & LabelTitle) {
     memcpy(label, snapshot.title, LabelBufferSize);
   } else if (bits & LabelUptime) {
-    WideToLatin1(uptime.text, label, LabelBufferSize);
+    WideToLatin1(label, LabelBufferSize, uptime.text);
   } else {
     return false;
   }

@@ -2,8 +2,6 @@
 #pragma once
 #include "core/instance.h"
 
-enum : UINT_PTR { UpdateTimerId = 123220 };
-enum : UINT { UpdateTimerPeriod = 1000 };
 // How long OnDestroy waits for a running worker before leaving the record to it; the
 // dock's thread is back within this bound whatever the worker is stuck in.
 enum : DWORD { DestroyWaitMs = 1500 };
@@ -15,6 +13,3 @@ DWORD WINAPI UpdateWorker(LPVOID instance);
 // host that answers workers on its own thread goes on, for at most `boundMs`. True when
 // no worker is left; false when one still runs (it then still holds the record).
 bool StopUpdateWorker(DockletInstance* instance, DWORD boundMs = DestroyWaitMs);
-
-extern "C" void WINAPI OnProcessMessage(DockletInstance* instance, HWND window, UINT message,
-                                        WPARAM wParam, LPARAM lParam);

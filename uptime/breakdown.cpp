@@ -1,4 +1,3 @@
-// Days, hours, minutes and seconds from a seconds count, and the label's words for them.
 #include "uptime/breakdown.h"
 
 namespace {

@@ -1,27 +1,9 @@
-// The uptime split into days, hours, minutes and seconds, with its text form.
+// Days, hours, minutes and seconds from a seconds count, and the label's words for them.
 #pragma once
 #include <stdint.h>
 
-#include "core/text.h"
-
-enum { UptimeTextCapacity = 200 };
-
-struct UptimeBreakdown {
-  uint32_t totalSeconds;
-  uint32_t days;
-  uint32_t hours;
-  uint32_t minutes;
-  uint32_t seconds;
-  wchar16 text[UptimeTextCapacity];
-};
+#include "core/uptime_breakdown.h"
 
 // Pure: fills every field from a seconds count, the text in the padded form when
 // leadingZeros is nonzero.
 void FillUptimeBreakdown(UptimeBreakdown* breakdown, uint32_t totalSeconds, int leadingZeros);
-
-#ifdef _WIN32
-// Reads the system's uptime afresh and fills the record; nothing happens without one.
-// False, with the record untouched, when `stop` (see QuerySystemUptime) ended the read.
-bool ComputeUptimeBreakdown(UptimeBreakdown* breakdown, int leadingZeros,
-                            const volatile long* stop = nullptr);
-#endif

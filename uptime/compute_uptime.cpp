@@ -1,6 +1,6 @@
-// The update worker's one call for a fresh uptime.
-#include "uptime/breakdown.h"
-#include "uptime/perf_data.h"
+#include "uptime/compute_uptime.h"
+
+#include "uptime/perf_query.h"
 
 bool ComputeUptimeBreakdown(UptimeBreakdown* breakdown, int leadingZeros,
                             const volatile long* stop) {

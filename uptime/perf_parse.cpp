@@ -2,7 +2,7 @@
 // another process's provider, so every field is read only after checking that it lies
 // inside the bytes we were given; all positions are kept in 64 bits, where the sum of
 // a few 32-bit fields cannot wrap.
-#include "uptime/perf_data.h"
+#include "uptime/perf_parse.h"
 
 namespace {
 

@@ -127,15 +127,16 @@ TEST(ImageSetPick, ReplacesOnlyForANameThatReallyDiffers) {
 
 TEST(ImageSetPattern, AppendsTheWildcardWithinBounds) {
   wchar16 pattern[SearchPatternCapacity];
-  ASSERT_TRUE(BuildImageSetPattern(W(u"C:\\Dock\\Docklets\\Kestrune\\"), pattern, SearchPatternCapacity));
+  ASSERT_TRUE(
+      BuildImageSetPattern(pattern, SearchPatternCapacity, W(u"C:\\Dock\\Docklets\\Kestrune\\")));
   EXPECT_EQ(U(pattern), u"C:\\Dock\\Docklets\\Kestrune\\*.*");
 
   // Units beyond Latin-1 (a folder decoded from the ANSI code page) pass unchanged.
-  ASSERT_TRUE(BuildImageSetPattern(W(u"C:\\Caf\u20ac\\"), pattern, SearchPatternCapacity));
+  ASSERT_TRUE(BuildImageSetPattern(pattern, SearchPatternCapacity, W(u"C:\\Caf\u20ac\\")));
   EXPECT_EQ(U(pattern), u"C:\\Caf\u20ac\\*.*");
 
   const std::u16string longest(ListFolderCapacity - 1, u'a');
-  ASSERT_TRUE(BuildImageSetPattern(W(longest.c_str()), pattern, SearchPatternCapacity));
+  ASSERT_TRUE(BuildImageSetPattern(pattern, SearchPatternCapacity, W(longest.c_str())));
   EXPECT_EQ(U(pattern), longest + u"*.*");
 
   const std::u16string tooLong(ListFolderCapacity, u'a'), far(4000, u'b');
@@ -151,12 +152,12 @@ TEST(ImageSetPattern, AppendsTheWildcardWithinBounds) {
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.folder ? std::to_string(std::char_traits<char16_t>::length(r.folder)) : "null");
     pattern[0] = 'x';
-    EXPECT_FALSE(BuildImageSetPattern(W(r.folder), pattern, r.capacity));
+    EXPECT_FALSE(BuildImageSetPattern(pattern, r.capacity, W(r.folder)));
     EXPECT_EQ(pattern[0], 0);
   }
   // A pattern that just fits its buffer.
   wchar16 tight[9];
-  EXPECT_TRUE(BuildImageSetPattern(W(u"C:\\x\\"), tight, 9));
+  EXPECT_TRUE(BuildImageSetPattern(tight, 9, W(u"C:\\x\\")));
   EXPECT_EQ(U(tight), u"C:\\x\\*.*");
 }
 

@@ -1,7 +1,7 @@
 // The System Up Time parse against crafted blocks: sound ones, ones whose fields point
 // anywhere, and every prefix of a sound one. Each block is parsed from a heap copy of
 // exactly its size, so a read past the end is an AddressSanitizer failure.
-#include "uptime/perf_data.h"
+#include "uptime/perf_parse.h"
 
 #include <gtest/gtest.h>
 #include <stdint.h>

@@ -31,32 +31,32 @@ TEST(SettingInt, ParsesLikeTheIniFormatWants) {
 
 TEST(Latin1ToWide, MapsBytesToUnitsAndRefusesWhatDoesNotFit) {
   wchar16 out[4];
-  EXPECT_TRUE(Latin1ToWide("a\xe9\xff", out, 4));
+  EXPECT_TRUE(Latin1ToWide(out, 4, "a\xe9\xff"));
   EXPECT_EQ(out[0], 'a');
   EXPECT_EQ(out[1], 0xE9);
   EXPECT_EQ(out[2], 0xFF);
   EXPECT_EQ(out[3], 0);
 
   out[0] = 'x';
-  EXPECT_FALSE(Latin1ToWide("abcd", out, 4));  // needs 5 units with the terminator
+  EXPECT_FALSE(Latin1ToWide(out, 4, "abcd"));  // needs 5 units with the terminator
   EXPECT_EQ(out[0], 0);
-  EXPECT_TRUE(Latin1ToWide("", out, 1));
-  EXPECT_FALSE(Latin1ToWide(nullptr, out, 4));
+  EXPECT_TRUE(Latin1ToWide(out, 1, ""));
+  EXPECT_FALSE(Latin1ToWide(out, 4, nullptr));
   EXPECT_EQ(out[0], 0);
 }
 
 TEST(WideToLatin1, EmptiesTheWholeTextForAUnitAboveFF) {
   char out[8];
   const char16_t ok[] = {u'A', 0xE9, 0xFF, 0};
-  EXPECT_TRUE(WideToLatin1(reinterpret_cast<const wchar16*>(ok), out, sizeof out));
+  EXPECT_TRUE(WideToLatin1(out, sizeof out, reinterpret_cast<const wchar16*>(ok)));
   EXPECT_STREQ(out, "A\xe9\xff");
 
   const char16_t wide[] = {u'A', u'B', 0x100, u'C', 0};
-  EXPECT_FALSE(WideToLatin1(reinterpret_cast<const wchar16*>(wide), out, sizeof out));
+  EXPECT_FALSE(WideToLatin1(out, sizeof out, reinterpret_cast<const wchar16*>(wide)));
   EXPECT_STREQ(out, "");
 
   const char16_t longer[] = u"12345678";
-  EXPECT_FALSE(WideToLatin1(reinterpret_cast<const wchar16*>(longer), out, sizeof out));
+  EXPECT_FALSE(WideToLatin1(out, sizeof out, reinterpret_cast<const wchar16*>(longer)));
   EXPECT_STREQ(out, "");
 }
 
@@ -67,6 +67,17 @@ TEST(CopyWide, StaysInsideItsCapacity) {
   EXPECT_EQ(U(reinterpret_cast<char16_t*>(out)), u"abc");
   EXPECT_TRUE(CopyWide(out, 4, reinterpret_cast<const wchar16*>(u"ab")));
   EXPECT_EQ(U(reinterpret_cast<char16_t*>(out)), u"ab");
+}
+
+TEST(CopyNarrow, StaysInsideItsCapacity) {
+  char out[4] = {9, 9, 9, 9};
+  EXPECT_FALSE(CopyNarrow(out, 4, "abcdef"));
+  EXPECT_STREQ(out, "abc");
+  EXPECT_TRUE(CopyNarrow(out, 4, "ab"));
+  EXPECT_STREQ(out, "ab");
+  EXPECT_FALSE(CopyNarrow(out, 0, "ab"));
+  EXPECT_STREQ(out, "ab");  // no room: nothing written
+  EXPECT_FALSE(CopyNarrow(nullptr, 4, "ab"));
 }
 
 TEST(EqualsIgnoreAsciiCase, FoldsOnlyAToZ) {
@@ -89,7 +100,7 @@ TEST(FormatDecimal, IsPlainSignedDecimal) {
   } cases[] = {{0, u"0"}, {5, u"5"}, {-1, u"-1"}, {16711680, u"16711680"},
                {INT32_MIN, u"-2147483648"}, {INT32_MAX, u"2147483647"}};
   for (const Case& c : cases) {
-    FormatDecimal(c.value, out, 12);
+    FormatDecimal(out, 12, c.value);
     EXPECT_EQ(U(reinterpret_cast<char16_t*>(out)), U(c.text));
   }
 }

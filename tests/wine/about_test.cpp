@@ -11,6 +11,7 @@
 #include "core/instance.h"
 #include "dockhost/dialog_script.h"
 #include "dockhost/scoped_win.h"
+#include "resources/resource.h"
 #include "tests/wine/support.h"
 
 namespace {
@@ -61,7 +62,7 @@ void ClickOk(HWND dialog) { dockhost::Press(dialog, IDOK); }
 // The bitmap's pixels, read back as a bottom-up 24-bit DIB, against the resource's.
 bool SamePixelsAsEmblemResource(HBITMAP bitmap) {
   HMODULE module = testing_support::Docklet();
-  HRSRC found = FindResourceExW(module, RT_BITMAP, MAKEINTRESOURCEW(1006),
+  HRSRC found = FindResourceExW(module, RT_BITMAP, MAKEINTRESOURCEW(IDB_EMBLEM),
                                 MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MEXICAN));
   if (!found || SizeofResource(module, found) != 40 + 27648) return false;
   auto resource = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
@@ -94,7 +95,7 @@ TEST(AboutDialog, ShowsTheEmblemOverTheDockletWindowAndClosesOnOk) {
       [&](HWND dialog) {
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner.get());
         EXPECT_FALSE(IsWindowEnabled(owner.get())) << "modal over the docklet window";
-        HWND picture = GetDlgItem(dialog, 1007);
+        HWND picture = GetDlgItem(dialog, IDC_ABOUT_EMBLEM);
         ASSERT_NE(picture, nullptr);
         auto bitmap =
             reinterpret_cast<HBITMAP>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
@@ -103,7 +104,7 @@ TEST(AboutDialog, ShowsTheEmblemOverTheDockletWindowAndClosesOnOk) {
         ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
         EXPECT_EQ(info.bmWidth, 96);
         EXPECT_EQ(info.bmHeight, 96);
-        EXPECT_TRUE(SamePixelsAsEmblemResource(bitmap)) << "not the library's bitmap 1006";
+        EXPECT_TRUE(SamePixelsAsEmblemResource(bitmap)) << "not the library's emblem bitmap";
         EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID))
             << "OK is the default button";
       },

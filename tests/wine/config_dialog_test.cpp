@@ -20,6 +20,7 @@
 #include "render/image_set.h"
 #include "render/msvc_image.h"
 #include "dockhost/dialog_script.h"
+#include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
 #include "ui/font_preview.h"
@@ -32,12 +33,6 @@ namespace {
 
 const wchar_t Caption[] = L"Configure Kestrune";
 using Step = DialogScript::Step;
-
-enum {
-  Title = 1025, ImageSets = 1008, ShowTitle = 1044, LeadingZeros = 1043, LabelTitle = 1040,
-  LabelUptime = 1041, HideLabel = 1042, Fonts = 1031, Size = 1034, Choose = 1027, Preview = 1037,
-  FontButton = 1030,
-};
 
 uint32_t White(int, int) { return 0xFFFFFFFF; }
 uint32_t Red(int, int) { return 0xFFFF0000; }
@@ -74,7 +69,7 @@ class ConfigDialog : public ::testing::Test {
   // Shows the dialog on the record and plays the steps; the last one should close it.
   int Run(std::vector<Step> steps) {
     DialogScript script(Caption, std::move(steps));
-    int result = OnConfigure(item_);
+    int result = ShowConfigDialog(item_);
     EXPECT_TRUE(script.finished()) << "the dialog closed before every step ran";
     EXPECT_FALSE(script.timedOut()) << "the dialog did not close";
     return result;
@@ -120,14 +115,14 @@ TEST_F(ConfigDialog, OpensWithTheRecordsSettings) {
   bool showTitle = false, zeros = true;
   HBITMAP picture = nullptr;
   EXPECT_EQ(Run({[&](HWND d) {
-                   title = TextOf(d, Title);
-                   size = TextOf(d, Size);
-                   set = SelectedOf(d, ImageSets);
-                   font = SelectedOf(d, Fonts);
-                   showTitle = IsChecked(d, ShowTitle);
-                   zeros = IsChecked(d, LeadingZeros);
+                   title = TextOf(d, IDC_TITLE);
+                   size = TextOf(d, IDC_FONT_SIZE);
+                   set = SelectedOf(d, IDC_IMAGE_SET);
+                   font = SelectedOf(d, IDC_FONT);
+                   showTitle = IsChecked(d, IDC_SHOW_TITLE);
+                   zeros = IsChecked(d, IDC_LEADING_ZEROS);
                    picture = reinterpret_cast<HBITMAP>(
-                       SendDlgItemMessageW(d, Preview, STM_GETIMAGE, IMAGE_BITMAP, 0));
+                       SendDlgItemMessageW(d, IDC_PREVIEW, STM_GETIMAGE, IMAGE_BITMAP, 0));
                    EXPECT_EQ(PixelsOf(picture).width, 100);
                    EXPECT_EQ(PixelsOf(picture).height, 60);
                  },
@@ -150,8 +145,8 @@ TEST_F(ConfigDialog, ListsTheSetFoldersInListingOrderWithoutFilesOrDots) {
   CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"Secret");
   std::wstring selected;
   Run({[&](HWND d) {
-         items = ItemsOf(d, ImageSets);
-         selected = SelectedOf(d, ImageSets);
+         items = ItemsOf(d, IDC_IMAGE_SET);
+         selected = SelectedOf(d, IDC_IMAGE_SET);
        },
        CancelStep()});
   std::vector<std::wstring> expected = FoldersInListingOrder(folder_);
@@ -168,7 +163,7 @@ TEST_F(ConfigDialog, ASetNamedInAnotherCaseIsSelectedAndOkReloadsNothing) {
   const int madeBefore = dockhost::Images().made;
   std::wstring selected;
   Run({[&](HWND d) {
-         selected = SelectedOf(d, ImageSets);
+         selected = SelectedOf(d, IDC_IMAGE_SET);
          dockhost::Reset();  // from here on only what OK does is recorded
        },
        OkStep()});
@@ -185,7 +180,7 @@ TEST_F(ConfigDialog, AnotherSetPickedIsHandedToTheHostAndLoadedBeforeOkReturns) 
   LoadImageSet(item_);
   ASSERT_NE(item_->digitImages[0], nullptr);
   MsvcImage* oldDigit = item_->digitImages[0];
-  Run({[&](HWND d) { Pick(d, ImageSets, L"Big"); }, OkStep()});
+  Run({[&](HWND d) { Pick(d, IDC_IMAGE_SET, L"Big"); }, OkStep()});
   EXPECT_EQ(std::wstring(item_->imagesFolder), L"Big");
   auto files = dockhost::CallsOf("DockletSetImageFile", window_.get());
   ASSERT_EQ(files.size(), 1u);
@@ -220,7 +215,7 @@ TEST_F(ConfigDialog, NoListableFolderLeavesTheListEmptyAndOkKeepsTheSet) {
     dockhost::SetFolders(window_.get(), c.root, c.relative);
     CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
     std::vector<std::wstring> items = {L"sentinel"};
-    Run({[&](HWND d) { items = ItemsOf(d, ImageSets); }, OkStep()});
+    Run({[&](HWND d) { items = ItemsOf(d, IDC_IMAGE_SET); }, OkStep()});
     EXPECT_TRUE(items.empty());
     EXPECT_EQ(std::wstring(item_->imagesFolder), L"icons");
     EXPECT_EQ(dockhost::CountOf("DockletSetImageFile"), 0u);
@@ -241,8 +236,8 @@ TEST_F(ConfigDialog, SetsUnderADockletFolderWithAEuroSignAreListed) {
   std::vector<std::wstring> items;
   std::wstring selected;
   Run({[&](HWND d) {
-         items = ItemsOf(d, ImageSets);
-         selected = SelectedOf(d, ImageSets);
+         items = ItemsOf(d, IDC_IMAGE_SET);
+         selected = SelectedOf(d, IDC_IMAGE_SET);
        },
        CancelStep()});
   std::sort(items.begin(), items.end());
@@ -256,8 +251,8 @@ TEST_F(ConfigDialog, ASetNameWithoutAnEightBitFormSelectsNothingAndStays) {
   std::wstring selected = L"sentinel";
   size_t count = 0;
   Run({[&](HWND d) {
-         selected = SelectedOf(d, ImageSets);
-         count = ItemsOf(d, ImageSets).size();
+         selected = SelectedOf(d, IDC_IMAGE_SET);
+         count = ItemsOf(d, IDC_IMAGE_SET).size();
        },
        OkStep()});
   EXPECT_EQ(selected, L"");
@@ -280,9 +275,9 @@ TEST_F(ConfigDialog, LabelBoxesShowTheBitsAndOkGivesBackWhatTheyShow) {
     item_->labelData = c.labelData;
     bool title = false, uptime = false, hidden = false;
     Run({[&](HWND d) {
-           title = IsChecked(d, LabelTitle);
-           uptime = IsChecked(d, LabelUptime);
-           hidden = IsChecked(d, HideLabel);
+           title = IsChecked(d, IDC_LABEL_TITLE);
+           uptime = IsChecked(d, IDC_LABEL_UPTIME);
+           hidden = IsChecked(d, IDC_HIDE_LABEL);
          },
          OkStep()});
     EXPECT_EQ(title, c.title);
@@ -299,13 +294,13 @@ TEST_F(ConfigDialog, LabelAfterTheUserChangedTheBoxes) {
     std::vector<int> clicks;
     int afterOk;
   } cases[] = {
-      {"hide cleared from 4", 4, {HideLabel}, 4},
-      {"hide checked from 0", 0, {HideLabel}, 4},
-      {"title and hide from 0", 0, {LabelTitle, HideLabel}, 6},
-      {"title picked from 4", 4, {LabelTitle}, 6},
-      {"uptime picked from 3", 3, {LabelUptime}, 1},
-      {"title picked from 1", 1, {LabelTitle}, 2},
-      {"hide cleared from 6", 6, {HideLabel}, 2},
+      {"hide cleared from 4", 4, {IDC_HIDE_LABEL}, 4},
+      {"hide checked from 0", 0, {IDC_HIDE_LABEL}, 4},
+      {"title and hide from 0", 0, {IDC_LABEL_TITLE, IDC_HIDE_LABEL}, 6},
+      {"title picked from 4", 4, {IDC_LABEL_TITLE}, 6},
+      {"uptime picked from 3", 3, {IDC_LABEL_UPTIME}, 1},
+      {"title picked from 1", 1, {IDC_LABEL_TITLE}, 2},
+      {"hide cleared from 6", 6, {IDC_HIDE_LABEL}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -314,8 +309,8 @@ TEST_F(ConfigDialog, LabelAfterTheUserChangedTheBoxes) {
     std::vector<Step> steps;
     for (int id : c.clicks) steps.push_back([id](HWND d) { ClickButton(d, id); });
     steps.push_back([&](HWND d) {
-      title = IsChecked(d, LabelTitle);
-      uptime = IsChecked(d, LabelUptime);
+      title = IsChecked(d, IDC_LABEL_TITLE);
+      uptime = IsChecked(d, IDC_LABEL_UPTIME);
       Press(d, IDOK);
     });
     Run(steps);
@@ -338,8 +333,8 @@ TEST_F(ConfigDialog, FaceCheckBoxesStoreOneOrZero) {
     item_->showTitle = c.showTitle;
     item_->showLeadingZeros = c.zeros;
     Run({[&](HWND d) {
-           if (c.clickTitle) ClickButton(d, ShowTitle);
-           if (c.clickZeros) ClickButton(d, LeadingZeros);
+           if (c.clickTitle) ClickButton(d, IDC_SHOW_TITLE);
+           if (c.clickZeros) ClickButton(d, IDC_LEADING_ZEROS);
          },
          OkStep()});
     EXPECT_EQ(item_->showTitle, c.afterTitle);
@@ -356,7 +351,7 @@ TEST_F(ConfigDialog, SizeFieldAtOk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
     item_->fontSize = 17;
-    Run({[&](HWND d) { SetTextOf(d, Size, c.text); }, OkStep()});
+    Run({[&](HWND d) { SetTextOf(d, IDC_FONT_SIZE, c.text); }, OkStep()});
     EXPECT_EQ(item_->fontSize, c.size);
   }
 }
@@ -368,8 +363,8 @@ TEST_F(ConfigDialog, SizeFieldAtOk) {
 enum class Gesture { UpKey, DownKey, UpperHalf, LowerHalf };
 
 void Perform(HWND dialog, Gesture gesture) {
-  HWND field = Control(dialog, Size);
-  HWND spin = Control(dialog, 1036);
+  HWND field = Control(dialog, IDC_FONT_SIZE);
+  HWND spin = Control(dialog, IDC_FONT_SIZE_SPIN);
   if (gesture == Gesture::UpKey || gesture == Gesture::DownKey) {
     WPARAM key = gesture == Gesture::UpKey ? VK_UP : VK_DOWN;
     SetFocus(field);
@@ -414,14 +409,14 @@ TEST_F(ConfigDialog, SpinControlCountsUpAndDownFromWhatTheFieldHolds) {
     item_->fontSize = c.stored;
     std::wstring opened, shown;
     Run({[&](HWND d) {
-           opened = TextOf(d, Size);
+           opened = TextOf(d, IDC_FONT_SIZE);
            if (c.typed) {
-             SendMessageW(Control(d, Size), EM_SETSEL, 0, -1);
-             Type(d, Size, c.typed);
+             SendMessageW(Control(d, IDC_FONT_SIZE), EM_SETSEL, 0, -1);
+             Type(d, IDC_FONT_SIZE, c.typed);
            }
          },
          [&](HWND d) { Perform(d, c.gesture); },
-         [&](HWND d) { shown = TextOf(d, Size); }, OkStep()});
+         [&](HWND d) { shown = TextOf(d, IDC_FONT_SIZE); }, OkStep()});
     EXPECT_EQ(opened, std::to_wstring(c.stored));
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(item_->fontSize, c.size);
@@ -435,7 +430,7 @@ TEST_F(ConfigDialog, AStoredSizeOutsideTheSpinRangeShowsAsItIs) {
     SCOPED_TRACE(stored);
     item_->fontSize = stored;
     std::wstring shown;
-    Run({[&](HWND d) { shown = TextOf(d, Size); }, OkStep()});
+    Run({[&](HWND d) { shown = TextOf(d, IDC_FONT_SIZE); }, OkStep()});
     EXPECT_EQ(shown, std::to_wstring(stored));
     EXPECT_EQ(item_->fontSize, stored);
   }
@@ -444,7 +439,7 @@ TEST_F(ConfigDialog, AStoredSizeOutsideTheSpinRangeShowsAsItIs) {
 TEST_F(ConfigDialog, ALongTitleKeepsItsFirst499Characters) {
   std::wstring typed;
   for (int i = 0; i < 600; ++i) typed += static_cast<wchar_t>(L'a' + i % 26);
-  Run({[&](HWND d) { SetTextOf(d, Title, typed); }, OkStep()});
+  Run({[&](HWND d) { SetTextOf(d, IDC_TITLE, typed); }, OkStep()});
   EXPECT_EQ(std::wstring(item_->title), typed.substr(0, 499));
 }
 
@@ -463,7 +458,7 @@ TEST_F(ConfigDialog, FontNameSelectsTheFirstFamilyItBeginsAndOkStoresTheFullName
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.fontName)));
     CopyWide(item_->fontName, FontNameCapacity, c.fontName);
     std::wstring selected = L"sentinel";
-    Run({[&](HWND d) { selected = SelectedOf(d, Fonts); }, OkStep()});
+    Run({[&](HWND d) { selected = SelectedOf(d, IDC_FONT); }, OkStep()});
     EXPECT_EQ(selected, c.selected);
     EXPECT_EQ(std::wstring(item_->fontName), c.afterOk);
   }
@@ -472,10 +467,10 @@ TEST_F(ConfigDialog, FontNameSelectsTheFirstFamilyItBeginsAndOkStoresTheFullName
 TEST_F(ConfigDialog, AFontPickedIsStoredAtOk) {
   std::wstring other;
   Run({[&](HWND d) {
-         for (const std::wstring& font : ItemsOf(d, Fonts))
+         for (const std::wstring& font : ItemsOf(d, IDC_FONT))
            if (font != L"Tahoma") other = font;
          ASSERT_FALSE(other.empty());
-         Pick(d, Fonts, other);
+         Pick(d, IDC_FONT, other);
        },
        OkStep()});
   EXPECT_EQ(std::wstring(item_->fontName), other);
@@ -500,7 +495,7 @@ bool BeginsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix
 
 TEST_F(ConfigDialog, FontListHoldsEachTrueTypeFamilyOnce) {
   std::vector<std::wstring> items;
-  Run({[&](HWND d) { items = ItemsOf(d, Fonts); }, CancelStep()});
+  Run({[&](HWND d) { items = ItemsOf(d, IDC_FONT); }, CancelStep()});
   Reported reported;
   HDC dc = GetDC(window_.get());
   LOGFONTW query = {};
@@ -543,20 +538,20 @@ TEST_F(ConfigDialog, CancelAfterChangesInEveryControlChangesNothing) {
   item_->fontColor = RGB(1, 2, 3);
   const Settings before = SettingsOf(item_);
   Run({[&](HWND d) {
-         SetTextOf(d, Title, L"Changed");
-         Pick(d, ImageSets, L"Big");
-         ClickButton(d, ShowTitle);
-         ClickButton(d, LeadingZeros);
-         ClickButton(d, LabelTitle);
-         ClickButton(d, HideLabel);
-         for (const std::wstring& font : ItemsOf(d, Fonts))
+         SetTextOf(d, IDC_TITLE, L"Changed");
+         Pick(d, IDC_IMAGE_SET, L"Big");
+         ClickButton(d, IDC_SHOW_TITLE);
+         ClickButton(d, IDC_LEADING_ZEROS);
+         ClickButton(d, IDC_LABEL_TITLE);
+         ClickButton(d, IDC_HIDE_LABEL);
+         for (const std::wstring& font : ItemsOf(d, IDC_FONT))
            if (font != L"Tahoma") {
-             Pick(d, Fonts, font);
+             Pick(d, IDC_FONT, font);
              break;
            }
-         SetTextOf(d, Size, L"30");
+         SetTextOf(d, IDC_FONT_SIZE, L"30");
          PreviewStateOf(d)->color = RGB(200, 0, 0);  // as a colour picked with the chooser leaves it
-         Press(d, FontButton);           // hidden, and without an action
+         Press(d, IDC_FONT_BUTTON);           // hidden, and without an action
        },
        CancelStep()});
   EXPECT_TRUE(SettingsOf(item_) == before);
@@ -566,9 +561,9 @@ TEST_F(ConfigDialog, CancelAfterChangesInEveryControlChangesNothing) {
   std::wstring title, size, set;
   COLORREF color = 0;
   Run({[&](HWND d) {
-         title = TextOf(d, Title);
-         size = TextOf(d, Size);
-         set = SelectedOf(d, ImageSets);
+         title = TextOf(d, IDC_TITLE);
+         size = TextOf(d, IDC_FONT_SIZE);
+         set = SelectedOf(d, IDC_IMAGE_SET);
          color = PreviewStateOf(d)->color;
        },
        CancelStep()});
@@ -594,23 +589,28 @@ TEST_F(ConfigDialog, WithoutARecordTheControlsStayEmptyAndOnlyCancelCloses) {
   HWND seen = nullptr;
   DialogScript script(Caption, {[&](HWND d) {
                                   seen = d;
-                                  title = TextOf(d, Title);
-                                  sets = ItemsOf(d, ImageSets).size();
-                                  fonts = ItemsOf(d, Fonts).size();
-                                  anyChecked = IsChecked(d, ShowTitle) || IsChecked(d, LeadingZeros) ||
-                                               IsChecked(d, LabelTitle) || IsChecked(d, LabelUptime) ||
-                                               IsChecked(d, HideLabel);
-                                  picture = reinterpret_cast<HBITMAP>(
-                                      SendDlgItemMessageW(d, Preview, STM_GETIMAGE, IMAGE_BITMAP, 0));
+                                  title = TextOf(d, IDC_TITLE);
+                                  sets = ItemsOf(d, IDC_IMAGE_SET).size();
+                                  fonts = ItemsOf(d, IDC_FONT).size();
+                                  anyChecked = false;
+                                  for (int box : {IDC_SHOW_TITLE, IDC_LEADING_ZEROS,
+                                                  IDC_LABEL_TITLE, IDC_LABEL_UPTIME,
+                                                  IDC_HIDE_LABEL})
+                                    anyChecked = anyChecked || IsChecked(d, box);
+                                  picture = reinterpret_cast<HBITMAP>(SendDlgItemMessageW(
+                                      d, IDC_PREVIEW, STM_GETIMAGE, IMAGE_BITMAP, 0));
                                   Press(d, IDOK);
-                                  Press(d, Choose);  // no record: no chooser either
+                                  Press(d, IDC_CHOOSE_COLOR);  // no record: no chooser either
                                 },
                                 [&](HWND d) {
                                   openAfterOk = d == seen && IsWindowVisible(d);
                                   Press(d, IDCANCEL);
                                 }});
-  INT_PTR result = DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(166), window_.get(),
-                                   ConfigureDocklet, 0);
+  // Through the DLL's own export, as a dock that shows the dialog itself would.
+  auto procedure = DockletExport<DLGPROC>("ConfigureDocklet");
+  ASSERT_NE(procedure, nullptr);
+  INT_PTR result = DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(IDD_CONFIGURE), window_.get(),
+                                   procedure, 0);
   EXPECT_TRUE(script.finished());
   EXPECT_FALSE(script.timedOut());
   EXPECT_EQ(result, 0);
@@ -625,9 +625,9 @@ TEST_F(ConfigDialog, WithoutARecordTheControlsStayEmptyAndOnlyCancelCloses) {
 TEST_F(ConfigDialog, ADialogThatCannotBeShownChangesNothing) {
   const Settings before = SettingsOf(item_);
   item_->moduleInstance = GetModuleHandleW(nullptr);  // a module without the template
-  EXPECT_EQ(OnConfigure(item_), -1);
+  EXPECT_EQ(ShowConfigDialog(item_), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
-  EXPECT_EQ(OnConfigure(nullptr), -1);
+  EXPECT_EQ(ShowConfigDialog(nullptr), -1);
 }
 
 // The colour chooser, answered by the colour each docklet window's user picks.
@@ -681,20 +681,20 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
     DialogScript script(
         Caption,
         std::vector<DialogScript::OwnedStep>{
-            {owners[A], [](HWND d) { Press(d, Choose); }},
+            {owners[A], [](HWND d) { Press(d, IDC_CHOOSE_COLOR); }},
             {owners[A],
              [&](HWND) {
                RunSoon([&] {
-                 otherResult = OnConfigure(other);
+                 otherResult = ShowConfigDialog(other);
                  otherOpenedWithinTheFirst = true;
                });
              }},
-            {owners[B], [](HWND d) { Press(d, Choose); }},
-            {owners[c.lastPicker], [](HWND d) { Press(d, Choose); }},
+            {owners[B], [](HWND d) { Press(d, IDC_CHOOSE_COLOR); }},
+            {owners[c.lastPicker], [](HWND d) { Press(d, IDC_CHOOSE_COLOR); }},
             {owners[c.first.who], [&](HWND d) { Press(d, c.first.button); }},
             {owners[c.second.who], [&](HWND d) { Press(d, c.second.button); }},
         });
-    EXPECT_EQ(OnConfigure(item_), 0);
+    EXPECT_EQ(ShowConfigDialog(item_), 0);
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());
     EXPECT_TRUE(otherOpenedWithinTheFirst);
@@ -721,7 +721,7 @@ TEST_F(ConfigDialog, ADialogWithoutRoomForItsSampleEndsAsOneThatCannotBeShown) {
   ASSERT_TRUE(refuse.active());
   g_realSetProp = refuse.original<SetPropWFn>();
   const Settings before = SettingsOf(item_);
-  EXPECT_EQ(OnConfigure(item_), -1);
+  EXPECT_EQ(ShowConfigDialog(item_), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
 }
 
@@ -763,8 +763,8 @@ TEST_F(ConfigDialog, OkWhileUpdatesRunSwapsSettingsAndPicturesWhole) {
     const wchar_t* set = round % 2 ? L"icons" : L"Big";
     std::wstring title(499, round % 2 ? L'a' : L'b');
     Run({[&](HWND d) {
-           SetTextOf(d, Title, title);
-           Pick(d, ImageSets, set);
+           SetTextOf(d, IDC_TITLE, title);
+           Pick(d, IDC_IMAGE_SET, set);
          },
          OkStep()});
     EXPECT_EQ(std::wstring(item_->imagesFolder), set);
@@ -785,10 +785,9 @@ TEST_F(ConfigDialog, TheDllsExportShowsTheSameDialog) {
   using OnConfigureFn = int(WINAPI*)(DockletInstance*);
   auto configure = DockletExport<OnConfigureFn>("OnConfigure");
   ASSERT_NE(configure, nullptr);
-  ASSERT_NE(DockletExport<DLGPROC>("ConfigureDocklet"), nullptr);
   DialogScript script(Caption, {[&](HWND d) {
-                                  SetTextOf(d, Title, L"Through the DLL");
-                                  SetTextOf(d, Size, L"0011");
+                                  SetTextOf(d, IDC_TITLE, L"Through the DLL");
+                                  SetTextOf(d, IDC_FONT_SIZE, L"0011");
                                 },
                                 OkStep()});
   EXPECT_EQ(configure(item_), 0);

@@ -10,9 +10,11 @@
 #include "core/settings.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
+#include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
 #include "ui/context_menu.h"
+#include "ui/menu_model.h"
 #include "update/worker.h"
 
 using namespace testing_support;
@@ -140,11 +142,9 @@ class ContextMenu : public ::testing::Test {
   }
 
   // Opens the menu with the user choosing `id` (0: dismissed).
-  BOOL Click(int id) {
+  void Click(int id) {
     g_choice = id;
-    POINT point = {1, 2};
-    SIZE size = {128, 128};
-    return OnRightButtonClick(item_, &point, &size);
+    ShowContextMenu(item_);
   }
 
   HMODULE self_ = GetModuleHandleW(nullptr);
@@ -164,7 +164,7 @@ TEST_F(ContextMenu, BuildsTheTenEntriesShowsThemAtTheCursorAndCleansUpFirst) {
   item_->showTitle = 1;
   item_->showLeadingZeros = 0;
   item_->labelData = 4;
-  EXPECT_EQ(Click(0), TRUE);
+  Click(0);
 
   const std::vector<std::string> order = {
       "CreatePopupMenu", "AppendMenuW", "AppendMenuW", "AppendMenuW", "AppendMenuW",
@@ -243,7 +243,7 @@ TEST_F(ContextMenu, EachChoiceChangesTheSettingsAndStartsOneUpdate) {
     item_->labelData = c.labelData;
     g_events.clear();
     g_threadsStarted = 0;
-    EXPECT_EQ(Click(c.id), TRUE);
+    Click(c.id);
     EXPECT_EQ(item_->showTitle, c.afterTitle);
     EXPECT_EQ(item_->showLeadingZeros, c.afterZeros);
     EXPECT_EQ(item_->labelData, c.afterLabel);
@@ -299,14 +299,14 @@ TEST_F(ContextMenu, SettingsAndAboutOpenTheirDialogsAfterTheMenuAndStartNoUpdate
     int id;
     UINT_PTR templateId;
     bool withInstance;
-  } cases[] = {{1, 166, true}, {3, 102, false}};
+  } cases[] = {{MenuConfigure, IDD_CONFIGURE, true}, {MenuAbout, IDD_ABOUT, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     g_events.clear();
     g_dialogs.clear();
     g_threadsStarted = 0;
     item_->labelData = 1;
-    EXPECT_EQ(Click(c.id), TRUE);
+    Click(c.id);
     ASSERT_EQ(g_dialogs.size(), 1u);
     EXPECT_EQ(g_dialogs[0].templateId, c.templateId);
     EXPECT_EQ(g_dialogs[0].module, item_->moduleInstance);
@@ -314,7 +314,7 @@ TEST_F(ContextMenu, SettingsAndAboutOpenTheirDialogsAfterTheMenuAndStartNoUpdate
     if (c.withInstance) {
       EXPECT_EQ(g_dialogs[0].parameter, reinterpret_cast<LPARAM>(item_));
       EXPECT_EQ(reinterpret_cast<void*>(g_dialogs[0].proc),
-                reinterpret_cast<void*>(ConfigureDocklet));
+                reinterpret_cast<void*>(ConfigDialogProc));
     }
     // The menu is destroyed and the mouse effect unlocked before the dialog opens.
     ASSERT_GE(g_events.size(), 3u);
@@ -327,8 +327,10 @@ TEST_F(ContextMenu, SettingsAndAboutOpenTheirDialogsAfterTheMenuAndStartNoUpdate
 }
 
 TEST_F(ContextMenu, NoInstanceShowsNoMenuAndStillAnswersTrue) {
-  EXPECT_EQ(OnRightButtonClick(nullptr, nullptr, nullptr), TRUE);
+  ShowContextMenu(nullptr);
   EXPECT_TRUE(g_events.empty());
+  using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
+  EXPECT_EQ(DockletExport<ClickFn>("OnRightButtonClick")(nullptr, nullptr, nullptr), TRUE);
   EXPECT_TRUE(dockhost::Calls().empty());
 }
 

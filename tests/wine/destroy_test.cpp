@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "core/instance.h"
+#include "dockhost/dialog_script.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
-#include "dockhost/dialog_script.h"
+#include "resources/resource.h"
 #include "tests/wine/support.h"
+#include "update/timer.h"
 
 using namespace dockhost;
 using namespace testing_support;
@@ -37,10 +39,8 @@ using OnRightButtonClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
 using OnDialogFn = int(WINAPI*)(DockletInstance*);
 using HeapFreeFn = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
 
-const UINT_PTR UpdateTimer = 123220;
 const wchar_t ConfigureCaption[] = L"Configure Kestrune";
 const wchar_t AboutCaption[] = L"About Kestrune v0.1a";
-const int ChooseButton = 1027;
 const unsigned char FreedByte = 0xDD;
 const HWND FreedWindow = reinterpret_cast<HWND>(0xDDDDDDDD);
 const DWORD DestroyBoundMs = 2000;
@@ -308,7 +308,7 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
                                 ? SetTimer(nullptr, 0, 30, DestroyWhenChooserShows)
                                 : 0;
     DialogScript script(ConfigureCaption, {[&](HWND d) {
-                          SetTextOf(d, 1001, L"stored after the end");
+                          SetTextOf(d, IDC_TITLE, L"stored after the end");
                           switch (c.moment) {
                             case ThenOk:
                               destroy_(item, window_.get());
@@ -319,7 +319,7 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
                               break;
                             case InsideAChooserThatPicks:
                             case InsideTheRealChooser:
-                              Press(d, ChooseButton);
+                              Press(d, IDC_CHOOSE_COLOR);
                               Press(d, IDOK);
                               break;
                           }
@@ -428,7 +428,7 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
   ASSERT_EQ(WaitForSingleObject(g_inDrawing, 5000), WAIT_OBJECT_0);
   {
     Release release(5000);
-    message_(item, window_.get(), WM_TIMER, UpdateTimer, 0);
+    message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
     EXPECT_FALSE(release.fired) << "a tick waited for the drawing in progress";
     const DWORD start = GetTickCount();
     destroy_(item, window_.get());

@@ -20,8 +20,9 @@
 #include "dockhost/perf_block.h"
 #include "render/msvc_image.h"
 #include "dockhost/dialog_script.h"
+#include "resources/resource.h"
 #include "tests/wine/support.h"
-#include "uptime/perf_data.h"
+#include "uptime/perf_parse.h"
 
 using namespace dockhost;
 using namespace testing_support;
@@ -523,11 +524,9 @@ TEST_F(Faults, DialogsThatCannotBeShownChangeNothing) {
   ASSERT_TRUE(item->TickAndWait());
 }
 
-enum { ImageSets = 1008, Fonts = 1031, Choose = 1027, Preview = 1037 };
-
 HBITMAP PreviewShown(HWND dialog) {
   return reinterpret_cast<HBITMAP>(
-      SendDlgItemMessageW(dialog, Preview, STM_GETIMAGE, IMAGE_BITMAP, 0));
+      SendDlgItemMessageW(dialog, IDC_PREVIEW, STM_GETIMAGE, IMAGE_BITMAP, 0));
 }
 
 GpStatus WINGDIPAPI FailHandle(GpBitmap*, HBITMAP* out, ARGB) {
@@ -645,11 +644,11 @@ TEST_F(Faults, ConfigurationDialogStepsThatFail) {
         chooser.reset(new ImportPatch(Docklet(), "comdlg32.dll", "ChooseColorW",
                                       reinterpret_cast<const void*>(&ChooseBlue)));
       DialogScript script(L"Configure Kestrune", {[&](HWND d) {
-                                                    seen.sets = ItemsOf(d, ImageSets);
-                                                    seen.fonts = ItemsOf(d, Fonts);
+                                                    seen.sets = ItemsOf(d, IDC_IMAGE_SET);
+                                                    seen.fonts = ItemsOf(d, IDC_FONT);
                                                     HBITMAP opened = PreviewShown(d);
                                                     seen.previewAtOpening = opened != nullptr;
-                                                    Press(d, Choose);
+                                                    Press(d, IDC_CHOOSE_COLOR);
                                                     HBITMAP after = PreviewShown(d);
                                                     seen.previewAfterChoose = after != nullptr;
                                                     seen.previewKeptByChoose = after == opened;

@@ -14,9 +14,10 @@
 
 #include "core/instance.h"
 #include "core/settings.h"
+#include "dockhost/dialog_script.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
-#include "dockhost/dialog_script.h"
+#include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
 #include "ui/font_preview.h"
@@ -27,11 +28,11 @@ using namespace testing_support;
 namespace {
 
 const wchar_t Caption[] = L"Configure Kestrune";
-enum { Fonts = 1031, Size = 1034, Choose = 1027, Preview = 1037 };
 const int PixelCount = 100 * 60;
 
 HBITMAP Shown(HWND parent) {
-  return reinterpret_cast<HBITMAP>(SendDlgItemMessageW(parent, Preview, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  return reinterpret_cast<HBITMAP>(
+      SendDlgItemMessageW(parent, IDC_PREVIEW, STM_GETIMAGE, IMAGE_BITMAP, 0));
 }
 bool Live(HBITMAP bitmap) { return GetObjectType(bitmap) == OBJ_BITMAP; }
 
@@ -81,7 +82,7 @@ class PictureHost {
                               GetModuleHandleW(nullptr), nullptr);
     HWND picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP |
                                    SS_CENTERIMAGE, 0, 0, 120, 60, parent_,
-                                   reinterpret_cast<HMENU>(Preview), GetModuleHandleW(nullptr),
+                                   reinterpret_cast<HMENU>(IDC_PREVIEW), GetModuleHandleW(nullptr),
                                    nullptr);
     if (copying) {
       g_copies.clear();
@@ -131,7 +132,7 @@ TEST_F(FontPreview, DrawsTheSampleCentredOnTheDesktopColour) {
   PictureHost host;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.family)) + " " + std::to_string(c.size));
-    RenderFontPreview(host.get(), Preview, c.family, c.size, c.color);
+    RenderFontPreview(host.get(), IDC_PREVIEW, c.family, c.size, c.color);
     Pixels pixels = PixelsOf(Shown(host.get()));
     ASSERT_EQ(pixels.width, 100);
     ASSERT_EQ(pixels.height, 60);
@@ -168,7 +169,7 @@ TEST_F(FontPreview, TheSampleGrowsWithTheSize) {
   int previous = -1;
   for (int size : {4, 8, 16, 28}) {
     SCOPED_TRACE(size);
-    RenderFontPreview(host.get(), Preview, L"Tahoma", size, RGB(0, 0, 0));
+    RenderFontPreview(host.get(), IDC_PREVIEW, L"Tahoma", size, RGB(0, 0, 0));
     int inked = PixelsOf(Shown(host.get())).count(0xFF000000);
     EXPECT_GT(inked, previous);
     previous = inked;
@@ -177,10 +178,10 @@ TEST_F(FontPreview, TheSampleGrowsWithTheSize) {
 
 TEST_F(FontPreview, ADesktopColourChangeShowsAtTheNextDrawing) {
   PictureHost host;
-  RenderFontPreview(host.get(), Preview, L"Tahoma", 8, RGB(0, 0, 0));
+  RenderFontPreview(host.get(), IDC_PREVIEW, L"Tahoma", 8, RGB(0, 0, 0));
   EXPECT_EQ(PixelsOf(Shown(host.get())).at(0, 0), Opaque(RGB(10, 20, 30)));
   g_desktop = RGB(200, 100, 50);
-  RenderFontPreview(host.get(), Preview, L"Tahoma", 8, RGB(0, 0, 0));
+  RenderFontPreview(host.get(), IDC_PREVIEW, L"Tahoma", 8, RGB(0, 0, 0));
   EXPECT_EQ(PixelsOf(Shown(host.get())).at(0, 0), Opaque(RGB(200, 100, 50)));
 }
 
@@ -191,7 +192,7 @@ TEST_F(FontPreview, EachPictureGivenBackIsDeletedAndTheLastOnRelease) {
     PictureHost host(copying);
     std::vector<HBITMAP> shown;
     for (int size = 6; size < 16; ++size) {
-      RenderFontPreview(host.get(), Preview, L"Tahoma", size, RGB(0, 0, 0));
+      RenderFontPreview(host.get(), IDC_PREVIEW, L"Tahoma", size, RGB(0, 0, 0));
       shown.push_back(Shown(host.get()));
       ASSERT_TRUE(Live(shown.back()));
       // The control's picture stays; every one before it, and every one it did not
@@ -205,11 +206,11 @@ TEST_F(FontPreview, EachPictureGivenBackIsDeletedAndTheLastOnRelease) {
     } else {
       EXPECT_EQ(shown, g_given);
     }
-    ReleaseFontPreview(host.get(), Preview);
+    ReleaseFontPreview(host.get(), IDC_PREVIEW);
     EXPECT_EQ(Shown(host.get()), nullptr);
     for (HBITMAP h : shown) EXPECT_FALSE(Live(h));
     for (HBITMAP h : g_given) EXPECT_FALSE(Live(h));
-    ReleaseFontPreview(host.get(), Preview);  // nothing left: nothing to do
+    ReleaseFontPreview(host.get(), IDC_PREVIEW);  // nothing left: nothing to do
   }
 }
 
@@ -244,7 +245,7 @@ TEST_F(FontPreview, APictureThatCannotBeMadeLeavesTheControlsOwn) {
       {"GdipCreateHBITMAPFromBitmap", reinterpret_cast<const void*>(FailHandle)},
   };
   PictureHost host;
-  RenderFontPreview(host.get(), Preview, L"Tahoma", 12, RGB(0, 0, 0));
+  RenderFontPreview(host.get(), IDC_PREVIEW, L"Tahoma", 12, RGB(0, 0, 0));
   HBITMAP before = Shown(host.get());
   ASSERT_TRUE(Live(before));
   for (const Case& c : cases) {
@@ -253,13 +254,13 @@ TEST_F(FontPreview, APictureThatCannotBeMadeLeavesTheControlsOwn) {
     {
       ImportPatch fail(self_, "gdiplus.dll", c.function, c.replacement);
       ASSERT_TRUE(fail.active());
-      RenderFontPreview(host.get(), Preview, L"Tahoma", 20, RGB(255, 0, 0));
+      RenderFontPreview(host.get(), IDC_PREVIEW, L"Tahoma", 20, RGB(255, 0, 0));
     }
     EXPECT_TRUE(g_given.empty());
     EXPECT_EQ(Shown(host.get()), before);
     EXPECT_TRUE(Live(before));
   }
-  ReleaseFontPreview(host.get(), Preview);
+  ReleaseFontPreview(host.get(), IDC_PREVIEW);
 }
 
 // ---- in the dialog ----
@@ -312,7 +313,7 @@ class PreviewInDialog : public FontPreview {
   }
   int Run(std::vector<DialogScript::Step> steps) {
     DialogScript script(Caption, std::move(steps));
-    int result = OnConfigure(item_);
+    int result = ShowConfigDialog(item_);
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());
     return result;
@@ -364,13 +365,13 @@ TEST_F(PreviewInDialog, OpensShowingTheRecordsFontSizeAndColourOverAnEarlierDial
 TEST_F(PreviewInDialog, RedrawnAsTheSizeIsEmptiedAndTyped) {
   int sizes[3] = {}, inked[3] = {};
   Run({[&](HWND d) {
-         SetTextOf(d, Size, L"");
+         SetTextOf(d, IDC_FONT_SIZE, L"");
          sizes[0] = PreviewStateOf(d)->size;
          inked[0] = Inked(d, 0);
-         Type(d, Size, L"2");
+         Type(d, IDC_FONT_SIZE, L"2");
          sizes[1] = PreviewStateOf(d)->size;
          inked[1] = Inked(d, 0);
-         Type(d, Size, L"4");
+         Type(d, IDC_FONT_SIZE, L"4");
          sizes[2] = PreviewStateOf(d)->size;
          inked[2] = Inked(d, 0);
          Press(d, IDCANCEL);
@@ -388,7 +389,7 @@ TEST_F(PreviewInDialog, RedrawnWhenAFontIsPicked) {
   std::wstring name;
   Run({[&](HWND d) {
          before = Inked(d, 0);
-         Pick(d, Fonts, L"Tahoma");
+         Pick(d, IDC_FONT, L"Tahoma");
          after = Inked(d, 0);
          name = PreviewStateOf(d)->fontName;
          Press(d, IDCANCEL);
@@ -405,12 +406,12 @@ TEST_F(PreviewInDialog, TheChooserOpensAtThePreviewColourAndOkStoresThePick) {
   COLORREF afterRefusalColor = 0;
   Run({[&](HWND d) {
          g_chosen = RGB(255, 0, 0);
-         Press(d, Choose);
+         Press(d, IDC_CHOOSE_COLOR);
          red = Inked(d, RGB(255, 0, 0));
          black = Inked(d, 0);
          afterPick = Shown(d);
          g_chooserAnswer = FALSE;  // closed without a choice
-         Press(d, Choose);
+         Press(d, IDC_CHOOSE_COLOR);
          afterRefusal = Shown(d);
          afterRefusalColor = PreviewStateOf(d)->color;
          Press(d, IDOK);
@@ -450,7 +451,7 @@ TEST_F(PreviewInDialog, TheDialogTakesNoInputWhileTheChooserIsOpen) {
          for (const Case& c : cases) {
            g_chooserAnswer = c.answer;
            if (c.disabledBefore) EnableWindow(d, FALSE);
-           Press(d, Choose);
+           Press(d, IDC_CHOOSE_COLOR);
            enabledAfter.push_back(IsWindowEnabled(d) != 0);
            EnableWindow(d, TRUE);
          }
@@ -469,7 +470,7 @@ TEST_F(PreviewInDialog, CancelDropsAPickedColourAndTheNextOpeningStartsFromTheRe
   item_->fontColor = RGB(0, 0, 200);
   g_chosen = RGB(255, 0, 0);
   Run({[&](HWND d) {
-         Press(d, Choose);
+         Press(d, IDC_CHOOSE_COLOR);
          Press(d, IDCANCEL);
        }});
   EXPECT_EQ(item_->fontColor, RGB(0, 0, 200));
@@ -489,11 +490,11 @@ TEST_F(PreviewInDialog, EveryPictureOfAnOpeningIsDeletedByItsClose) {
   size_t liveWhileOpen = 0;
   Run({[&](HWND d) {
          for (wchar_t key : std::wstring(L"1234567890")) {
-           Type(d, Size, std::wstring(1, key));
+           Type(d, IDC_FONT_SIZE, std::wstring(1, key));
            shownWhileOpen.push_back(Shown(d));
          }
-         Press(d, Choose);
-         Pick(d, Fonts, L"Tahoma");
+         Press(d, IDC_CHOOSE_COLOR);
+         Pick(d, IDC_FONT, L"Tahoma");
          shownWhileOpen.push_back(Shown(d));
          std::set<HBITMAP> all(g_given.begin(), g_given.end());
          all.insert(g_returned.begin(), g_returned.end());

@@ -18,7 +18,7 @@
 #include "render/msvc_image.h"
 #include "tests/wine/support.h"
 #include "uptime/breakdown.h"
-#include "uptime/perf_data.h"
+#include "uptime/perf_parse.h"
 
 using namespace testing_support;
 

@@ -388,23 +388,20 @@ TEST(ToWide, ConvertsByTheAnsiCodePageIntoANewCopy) {
       {"C:\\Docklets\\icons\\3.png", L"C:\\Docklets\\icons\\3.png"},
   };
   for (const Case& c : cases) {
-    wchar_t* wide = ToWide(c.text);
-    ASSERT_NE(wide, nullptr);
-    EXPECT_EQ(std::wstring(wide), c.expected);
-    delete[] wide;
+    const std::unique_ptr<wchar_t[]> wide = ToWide(c.text);
+    ASSERT_NE(wide.get(), nullptr);
+    EXPECT_EQ(std::wstring(wide.get()), c.expected);
   }
   if (GetACP() == 1252) {
-    wchar_t* wide = ToWide("caf\xe9 \x80");
-    ASSERT_NE(wide, nullptr);
-    EXPECT_EQ(std::wstring(wide), L"caf\x00e9 \x20ac");
-    delete[] wide;
+    const std::unique_ptr<wchar_t[]> wide = ToWide("caf\xe9 \x80");
+    ASSERT_NE(wide.get(), nullptr);
+    EXPECT_EQ(std::wstring(wide.get()), L"caf\x00e9 \x20ac");
   }
   std::string longText(5000, 'x');
-  wchar_t* wide = ToWide(longText.c_str());
-  ASSERT_NE(wide, nullptr);
-  EXPECT_EQ(std::wstring(wide), std::wstring(5000, L'x'));
-  delete[] wide;
-  EXPECT_EQ(ToWide(nullptr), nullptr);
+  const std::unique_ptr<wchar_t[]> wide = ToWide(longText.c_str());
+  ASSERT_NE(wide.get(), nullptr);
+  EXPECT_EQ(std::wstring(wide.get()), std::wstring(5000, L'x'));
+  EXPECT_EQ(ToWide(nullptr).get(), nullptr);
 }
 
 TEST_F(ImageSet, LoadAndReleaseCyclesLeaveNoObjectOrHandleBehind) {

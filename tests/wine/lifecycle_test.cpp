@@ -10,6 +10,7 @@
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "tests/wine/support.h"
+#include "update/timer.h"
 
 using namespace testing_support;
 
@@ -22,7 +23,6 @@ using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
 using OnGetInformationFn = void(WINAPI*)(char*, char*, int*, char*);
 using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
 
-const UINT_PTR TimerId = 123220;
 
 class Lifecycle : public ::testing::Test {
  protected:
@@ -50,7 +50,7 @@ class Lifecycle : public ::testing::Test {
                    ini.empty() ? nullptr : const_cast<char*>(group.c_str()));
   }
   void Tick(DockletInstance* item, HWND window) {
-    message_(item, window, WM_TIMER, TimerId, 0);
+    message_(item, window, WM_TIMER, UpdateTimerId, 0);
   }
 
   TempDir dir_;
@@ -111,7 +111,7 @@ TEST_F(Lifecycle, CreationHandsOverBackgroundStartsAWorkerAndArmsTheTimer) {
   EXPECT_EQ(files[0].text, "Docklets\\Kestrune\\icons\\background.png");
   ASSERT_EQ(g_timers.size(), 1u);
   EXPECT_EQ(g_timers[0].window, window.get());
-  EXPECT_EQ(g_timers[0].id, TimerId);
+  EXPECT_EQ(g_timers[0].id, UpdateTimerId);
   EXPECT_EQ(g_timers[0].period, 1000u);
   EXPECT_EQ(g_timers[0].proc, nullptr);
   // No tick is delivered here, so the first label and face come from creation itself.
@@ -172,9 +172,9 @@ TEST_F(Lifecycle, OnlyTheUpdateTimerStartsAnUpdate) {
   TestWindow window;
   DockletInstance* item = Create(window.get());
   ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window.get()));
-  message_(item, window.get(), WM_TIMER, TimerId + 1, 0);
-  message_(item, window.get(), WM_USER, TimerId, 0);
-  message_(item, window.get(), WM_PAINT, TimerId, 0);
+  message_(item, window.get(), WM_TIMER, UpdateTimerId + 1, 0);
+  message_(item, window.get(), WM_USER, UpdateTimerId, 0);
+  message_(item, window.get(), WM_PAINT, UpdateTimerId, 0);
   Sleep(300);
   EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay", window.get()), 1u);
   Tick(item, window.get());

@@ -16,7 +16,9 @@
 #include "dockhost/iat_patch.h"
 #include "dockhost/perf_block.h"
 #include "uptime/breakdown.h"
-#include "uptime/perf_data.h"
+#include "uptime/compute_uptime.h"
+#include "uptime/perf_parse.h"
+#include "uptime/perf_query.h"
 
 namespace {
 
@@ -272,14 +274,13 @@ TEST_F(PerfQuery, TheBlockIsOnlyWhatTheQueryReturned) {
       *size = c.reported;
       return ERROR_SUCCESS;
     };
-    PerfDataBlock read = ReadSystemPerfData();
-    ASSERT_NE(read.bytes, nullptr);
-    EXPECT_EQ(read.size, c.size);
-    ReleasePerfData(&read);
-    EXPECT_EQ(read.bytes, nullptr);
+    {
+      const PerfDataBlock read = ReadSystemPerfData();
+      ASSERT_NE(read.bytes.get(), nullptr);
+      EXPECT_EQ(read.size, c.size);
+    }
     EXPECT_EQ(QuerySystemUptime(), c.seconds);
   }
-  ReleasePerfData(nullptr);
 }
 
 TEST_F(PerfQuery, NoMemoryGivesNotFound) {
@@ -301,8 +302,8 @@ TEST_F(PerfQuery, NoMemoryGivesNotFound) {
     EXPECT_EQ(QuerySystemUptime(), UptimeNotFound);
     EXPECT_EQ(fake_.calls.size(), c.calls);
     watch_.allocations = 0;
-    PerfDataBlock read = ReadSystemPerfData();
-    EXPECT_EQ(read.bytes, nullptr);
+    const PerfDataBlock read = ReadSystemPerfData();
+    EXPECT_EQ(read.bytes.get(), nullptr);
     EXPECT_EQ(read.size, 0u);
   }
   watch_.refuseAllocation = 0;

@@ -149,16 +149,16 @@ const char SkipNot1252[] =
 TEST(AnsiToWide, DecodesByTheAnsiCodePageAndRefusesWhatDoesNotFit) {
   if (!AnsiIs1252()) GTEST_SKIP() << SkipNot1252 << " (it is " << GetACP() << ")";
   wchar16 out[5] = {L'x'};
-  EXPECT_TRUE(AnsiToWide("a\x80\xe9", out, 4));
+  EXPECT_TRUE(AnsiToWide(out, 4, "a\x80\xe9"));
   EXPECT_EQ(W(out), L"a\u20ac\u00e9");
   out[0] = L'x';
-  EXPECT_FALSE(AnsiToWide("abcd", out, 4));  // needs 5 units with the terminator
+  EXPECT_FALSE(AnsiToWide(out, 4, "abcd"));  // needs 5 units with the terminator
   EXPECT_EQ(out[0], 0);
-  EXPECT_TRUE(AnsiToWide("abcd", out, 5));
+  EXPECT_TRUE(AnsiToWide(out, 5, "abcd"));
   out[0] = L'x';
-  EXPECT_FALSE(AnsiToWide(nullptr, out, 5));
+  EXPECT_FALSE(AnsiToWide(out, 5, nullptr));
   EXPECT_EQ(out[0], 0);
-  EXPECT_FALSE(AnsiToWide("a", out, 0));
+  EXPECT_FALSE(AnsiToWide(out, 0, "a"));
 }
 
 TEST(HostFolderInTheAnsiCodePage, SettingsUnderAEuroFolderAreReadAndSavedInPlace) {

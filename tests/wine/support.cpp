@@ -14,10 +14,12 @@
 
 #include "dockhost/common_controls.h"
 #include "dockhost/dock_host.h"
+#include "dockhost/iat_patch.h"
 #include "dockhost/png_file.h"
 #include "dockhost/scoped_gdiplus.h"
 #include "dockhost/scoped_win.h"
 #include "dockhost/text_convert.h"
+#include "update/timer.h"
 
 namespace testing_support {
 namespace {
@@ -207,8 +209,6 @@ Pixels PixelsOf(HBITMAP bitmap) {
 // ---- an item of the real DLL ----
 
 namespace {
-const UINT_PTR UpdateTimer = 123220;
-
 const dockhost::DockletExports& Exports() {
   static dockhost::DockletExports exports;
   static bool loaded = dockhost::LoadDockletExports(Docklet(), &exports);
@@ -237,7 +237,7 @@ void DockletItem::Destroy() {
 }
 
 void DockletItem::Tick() const {
-  Exports().message(instance_, window_, WM_TIMER, UpdateTimer, 0);
+  Exports().message(instance_, window_, WM_TIMER, UpdateTimerId, 0);
 }
 
 bool DockletItem::WaitForFaces(size_t count, DWORD timeoutMs) const {

@@ -116,9 +116,8 @@ bool WriteFacePng(const FaceRequest& o, const std::wstring& outPath, std::string
     instance->uptime.seconds = o.seconds;
   }
 
-  // As a dock starts an item: the background first, then the pictures.
-  ApplyBackground(instance);
-  LoadImageSet(instance);
+  // The background first, then the pictures, as an item's start hands them over.
+  SwitchImageSet(instance);
   MsvcImage* face;
   {
     InstanceLock lock(instance);

@@ -288,7 +288,7 @@ std::vector<Finding> JudgeImageSet(const ImageSetFacts& facts) {
 
   std::basic_string<char> narrowed(facts.folderName.size() + 1, '\0');
   if (!facts.folderName.empty() &&
-      !WideToLatin1(facts.folderName.c_str(), &narrowed[0], narrowed.size()))
+      !WideToLatin1(&narrowed[0], narrowed.size(), facts.folderName.c_str()))
     Add(&out, Severity::Fault, FindingKind::FolderName, "",
         "The folder's name has characters beyond U+00FF; the docklet builds its picture "
         "paths from 8-bit text and cannot load a set of that name. Rename the folder.");

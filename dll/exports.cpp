@@ -1,0 +1,67 @@
+// The dock's entry points: eleven functions under fourteen names (dll/kestrune.def gives
+// the plain click one three). Each hands over to the part of the docklet that does the
+// work; nothing below this folder carries the dock's names or calling convention.
+#include <windows.h>
+
+#include "core/settings.h"
+#include "core/text.h"
+#include "dll/item.h"
+#include "render/image_set.h"
+#include "ui/about.h"
+#include "ui/config_dialog.h"
+#include "ui/context_menu.h"
+#include "update/timer.h"
+
+extern "C" {
+
+void WINAPI OnGetInformation(char* name, char* author, int* version, char* notes) {
+  CopyNarrow(name, 256, "Kestrune");
+  CopyNarrow(author, 256, "Aldervane");
+  if (version) *version = 100;
+  CopyNarrow(notes, 2048, "A Simple Kestrune for ObjectDock");
+}
+
+DockletInstance* WINAPI OnCreate(HWND docklet, HINSTANCE module, char* iniPath, char* iniGroup) {
+  return CreateItem(docklet, module, iniPath, iniGroup);
+}
+
+void WINAPI OnSave(DockletInstance* instance, char* iniPath, char* iniGroup,
+                   BOOL /*isForExport: an export saves the same keys*/) {
+  SaveSettings(instance, iniPath, iniGroup);
+}
+
+void WINAPI OnDestroy(DockletInstance* instance, HWND /*docklet: the record's own is used*/) {
+  DestroyItem(instance);
+}
+
+BOOL WINAPI OnExportFiles(DockletInstance* instance, char* output, int iteration) {
+  return ExportImageSetFolder(instance, output, iteration) ? TRUE : FALSE;
+}
+
+void WINAPI OnProcessMessage(DockletInstance* instance, HWND /*window*/, UINT message,
+                             WPARAM wParam, LPARAM /*lParam*/) {
+  HandleMessage(instance, message, wParam);
+}
+
+// Also OnDoubleClick and OnLeftButtonHeld: plain clicks do nothing.
+BOOL WINAPI OnLeftButtonClick(DockletInstance*, POINT*, SIZE*) { return FALSE; }
+
+// The cursor and the docklet's size are not needed: the menu opens where the cursor is.
+BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT*, SIZE*) {
+  ShowContextMenu(instance);
+  return TRUE;
+}
+
+int WINAPI OnConfigure(DockletInstance* instance) { return ShowConfigDialog(instance); }
+
+INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ConfigDialogProc(dialog, message, wParam, lParam);
+}
+
+int WINAPI OnAbout(DockletInstance* instance) { return ShowAboutDialog(instance); }
+
+INT_PTR CALLBACK AboutDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return AboutDialogProc(dialog, message, wParam, lParam);
+}
+
+}  // extern "C"

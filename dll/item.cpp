@@ -1,0 +1,53 @@
+#include "dll/item.h"
+
+#include <stdio.h>
+
+#include "core/host_services.h"
+#include "core/settings.h"
+#include "render/gdiplus_session.h"
+#include "render/image_set.h"
+#include "ui/open_ui.h"
+#include "update/item_life.h"
+#include "update/timer.h"
+#include "update/worker.h"
+
+namespace {
+enum { ErrorLabelCapacity = 500 };
+}  // namespace
+
+DockletInstance* CreateItem(HWND docklet, HINSTANCE module, const char* iniPath,
+                            const char* iniGroup) {
+  DockletInstance* instance = NewInstanceRecord();
+  if (!instance) return nullptr;
+  instance->dockletWindow = docklet;
+  instance->moduleInstance = module;
+  LoadSettings(instance, iniPath, iniGroup);
+  ApplyBackground(instance);
+  int status = StartGdiplus(&instance->gdiplusToken);
+  if (status != 0) {
+    char label[ErrorLabelCapacity];
+    snprintf(label, sizeof label, "Error: GdiplusStartup, %d", status);
+    HostSetLabel(docklet, label);
+  }
+  LoadImageSet(instance);
+  StartUpdateWorker(instance);
+  StartUpdateTimer(instance);
+  return instance;
+}
+
+void DestroyItem(DockletInstance* instance) {
+  if (!instance) return;
+  // The timer would otherwise keep ticking for a record that no longer exists, and a
+  // dock that forwards one more tick would hand us freed memory.
+  StopUpdateTimer(instance);
+  // Marks the item as going away before anything else, so that neither a worker nor a
+  // menu or dialog of the item open further up this thread's stack stores or asks more.
+  InterlockedExchange(&instance->destroying, 1);
+  EndOpenUi(instance);
+  // Bounded: a worker stuck in a host call that the dock never answers keeps the record
+  // and ends the item itself once the call returns.
+  StopUpdateWorker(instance);
+  // The host's hold; whoever lets go last (this thread, a worker or an open dialog)
+  // releases the pictures and GDI+ and frees the record.
+  ReleaseItem(instance);
+}
