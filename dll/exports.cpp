@@ -14,6 +14,10 @@
 
 extern "C" {
 
+// The dialogs are shown with these very functions, as the dock knows them.
+INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AboutDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 void WINAPI OnGetInformation(char* name, char* author, int* version, char* notes) {
   CopyNarrow(name, 256, "Kestrune");
   CopyNarrow(author, 256, "Aldervane");
@@ -48,17 +52,19 @@ BOOL WINAPI OnLeftButtonClick(DockletInstance*, POINT*, SIZE*) { return FALSE; }
 
 // The cursor and the docklet's size are not needed: the menu opens where the cursor is.
 BOOL WINAPI OnRightButtonClick(DockletInstance* instance, POINT*, SIZE*) {
-  ShowContextMenu(instance);
+  ShowContextMenu(instance, {ConfigureDocklet, AboutDocklet});
   return TRUE;
 }
 
-int WINAPI OnConfigure(DockletInstance* instance) { return ShowConfigDialog(instance); }
+int WINAPI OnConfigure(DockletInstance* instance) {
+  return ShowConfigDialog(instance, ConfigureDocklet);
+}
 
 INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return ConfigDialogProc(dialog, message, wParam, lParam);
 }
 
-int WINAPI OnAbout(DockletInstance* instance) { return ShowAboutDialog(instance); }
+int WINAPI OnAbout(DockletInstance* instance) { return ShowAboutDialog(instance, AboutDocklet); }
 
 INT_PTR CALLBACK AboutDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return AboutDialogProc(dialog, message, wParam, lParam);

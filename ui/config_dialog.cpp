@@ -172,12 +172,12 @@ INT_PTR Command(HWND dialog, DockletInstance* instance, WPARAM wParam) {
 
 }  // namespace
 
-int ShowConfigDialog(DockletInstance* instance) {
+int ShowConfigDialog(DockletInstance* instance, DLGPROC procedure) {
   if (!instance) return -1;
   OpenDialog open(instance);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
                                           MAKEINTRESOURCEW(IDD_CONFIGURE),
-                                          instance->dockletWindow, ConfigDialogProc,
+                                          instance->dockletWindow, procedure,
                                           reinterpret_cast<LPARAM>(instance)));
 }
 

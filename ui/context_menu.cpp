@@ -53,7 +53,7 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
 
 }  // namespace
 
-void ShowContextMenu(DockletInstance* instance) {
+void ShowContextMenu(DockletInstance* instance, const DockletDialogs& dialogs) {
   if (!instance) return;
   ItemHold keep(instance);  // the record outlives an OnDestroy inside the menu or a dialog
   MenuSettings shown;
@@ -72,7 +72,7 @@ void ShowContextMenu(DockletInstance* instance) {
     outcome = ApplyMenuChoice(MenuSettingsOf(instance), chosen);
     StoreMenuSettings(instance, outcome.settings);
   }
-  if (outcome.openConfigure) ShowConfigDialog(instance);
-  if (outcome.openAbout) ShowAboutDialog(instance);
+  if (outcome.openConfigure) ShowConfigDialog(instance, dialogs.configure);
+  if (outcome.openAbout) ShowAboutDialog(instance, dialogs.about);
   if (outcome.startUpdate) StartUpdateWorker(instance);
 }

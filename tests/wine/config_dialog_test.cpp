@@ -69,7 +69,7 @@ class ConfigDialog : public ::testing::Test {
   // Shows the dialog on the record and plays the steps; the last one should close it.
   int Run(std::vector<Step> steps) {
     DialogScript script(Caption, std::move(steps));
-    int result = ShowConfigDialog(item_);
+    int result = ShowConfigDialog(item_, ConfigDialogProc);
     EXPECT_TRUE(script.finished()) << "the dialog closed before every step ran";
     EXPECT_FALSE(script.timedOut()) << "the dialog did not close";
     return result;
@@ -625,9 +625,9 @@ TEST_F(ConfigDialog, WithoutARecordTheControlsStayEmptyAndOnlyCancelCloses) {
 TEST_F(ConfigDialog, ADialogThatCannotBeShownChangesNothing) {
   const Settings before = SettingsOf(item_);
   item_->moduleInstance = GetModuleHandleW(nullptr);  // a module without the template
-  EXPECT_EQ(ShowConfigDialog(item_), -1);
+  EXPECT_EQ(ShowConfigDialog(item_, ConfigDialogProc), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
-  EXPECT_EQ(ShowConfigDialog(nullptr), -1);
+  EXPECT_EQ(ShowConfigDialog(nullptr, ConfigDialogProc), -1);
 }
 
 // The colour chooser, answered by the colour each docklet window's user picks.
@@ -685,7 +685,7 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
             {owners[A],
              [&](HWND) {
                RunSoon([&] {
-                 otherResult = ShowConfigDialog(other);
+                 otherResult = ShowConfigDialog(other, ConfigDialogProc);
                  otherOpenedWithinTheFirst = true;
                });
              }},
@@ -694,7 +694,7 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
             {owners[c.first.who], [&](HWND d) { Press(d, c.first.button); }},
             {owners[c.second.who], [&](HWND d) { Press(d, c.second.button); }},
         });
-    EXPECT_EQ(ShowConfigDialog(item_), 0);
+    EXPECT_EQ(ShowConfigDialog(item_, ConfigDialogProc), 0);
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());
     EXPECT_TRUE(otherOpenedWithinTheFirst);
@@ -721,7 +721,7 @@ TEST_F(ConfigDialog, ADialogWithoutRoomForItsSampleEndsAsOneThatCannotBeShown) {
   ASSERT_TRUE(refuse.active());
   g_realSetProp = refuse.original<SetPropWFn>();
   const Settings before = SettingsOf(item_);
-  EXPECT_EQ(ShowConfigDialog(item_), -1);
+  EXPECT_EQ(ShowConfigDialog(item_, ConfigDialogProc), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
 }
 

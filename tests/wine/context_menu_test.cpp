@@ -12,6 +12,7 @@
 #include "dockhost/iat_patch.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
+#include "ui/about.h"
 #include "ui/config_dialog.h"
 #include "ui/context_menu.h"
 #include "ui/menu_model.h"
@@ -144,7 +145,7 @@ class ContextMenu : public ::testing::Test {
   // Opens the menu with the user choosing `id` (0: dismissed).
   void Click(int id) {
     g_choice = id;
-    ShowContextMenu(item_);
+    ShowContextMenu(item_, {ConfigDialogProc, AboutDialogProc});
   }
 
   HMODULE self_ = GetModuleHandleW(nullptr);
@@ -327,7 +328,7 @@ TEST_F(ContextMenu, SettingsAndAboutOpenTheirDialogsAfterTheMenuAndStartNoUpdate
 }
 
 TEST_F(ContextMenu, NoInstanceShowsNoMenuAndStillAnswersTrue) {
-  ShowContextMenu(nullptr);
+  ShowContextMenu(nullptr, {ConfigDialogProc, AboutDialogProc});
   EXPECT_TRUE(g_events.empty());
   using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
   EXPECT_EQ(DockletExport<ClickFn>("OnRightButtonClick")(nullptr, nullptr, nullptr), TRUE);

@@ -495,7 +495,10 @@ TEST_F(Faults, AMenuThatCannotBeMadeOrGivesNoChoiceChangesNothing) {
 
 // ---- the dialogs ----
 
-INT_PTR WINAPI NoDialog(HINSTANCE, LPCWSTR, HWND, DLGPROC, LPARAM) {
+// Which template each dialog asked for, and with which procedure.
+std::vector<std::pair<UINT_PTR, DLGPROC>> g_dialogsAsked;
+INT_PTR WINAPI NoDialog(HINSTANCE, LPCWSTR name, HWND, DLGPROC procedure, LPARAM) {
+  g_dialogsAsked.push_back({reinterpret_cast<UINT_PTR>(name), procedure});
   SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
   return -1;
 }
@@ -512,6 +515,7 @@ TEST_F(Faults, DialogsThatCannotBeShownChangeNothing) {
   ASSERT_TRUE(dialog.active() && menu.active());
   const Settings before = SettingsOf(item->get());
   dockhost::Reset();
+  g_dialogsAsked.clear();
   EXPECT_EQ(DockletExport<DialogFn>("OnConfigure")(item->get()), -1);
   EXPECT_EQ(DockletExport<DialogFn>("OnAbout")(item->get()), -1);
   for (int entry : {1, 3}) {  // "Kestrune Settings..." and "About Kestrune" from the menu
@@ -522,6 +526,13 @@ TEST_F(Faults, DialogsThatCannotBeShownChangeNothing) {
   EXPECT_EQ(dockhost::CountOf("DockletSetImageFile"), 0u);
   EXPECT_EQ(dockhost::CountOf("DockletLoadGDIPlusImage"), 0u);
   ASSERT_TRUE(item->TickAndWait());
+  // Each dialog, from its export and from the menu, is shown with the dialog procedure
+  // the dock knows: the DLL's own export of that name.
+  const DLGPROC configure = DockletExport<DLGPROC>("ConfigureDocklet");
+  const DLGPROC about = DockletExport<DLGPROC>("AboutDocklet");
+  const std::vector<std::pair<UINT_PTR, DLGPROC>> expected = {
+      {IDD_CONFIGURE, configure}, {IDD_ABOUT, about}, {IDD_CONFIGURE, configure}, {IDD_ABOUT, about}};
+  EXPECT_TRUE(g_dialogsAsked == expected);
 }
 
 HBITMAP PreviewShown(HWND dialog) {

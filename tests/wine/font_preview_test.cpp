@@ -313,7 +313,7 @@ class PreviewInDialog : public FontPreview {
   }
   int Run(std::vector<DialogScript::Step> steps) {
     DialogScript script(Caption, std::move(steps));
-    int result = ShowConfigDialog(item_);
+    int result = ShowConfigDialog(item_, ConfigDialogProc);
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());
     return result;
