@@ -10,7 +10,7 @@
 
 #include "core/instance.h"
 #include "dockhost/dialog_script.h"
-#include "dockhost/scoped_win.h"
+#include "render/win32_objects.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 
@@ -75,7 +75,7 @@ bool SamePixelsAsEmblemResource(HBITMAP bitmap) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<BYTE> pixels(27648);
-  dockhost::ScreenDc screen;
+  WindowDc screen(nullptr);
   int rows = GetDIBits(screen.get(), bitmap, 0, 96, pixels.data(), &info, DIB_RGB_COLORS);
   return rows == 96 && memcmp(pixels.data(), resource + 40, pixels.size()) == 0;
 }

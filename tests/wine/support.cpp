@@ -17,8 +17,8 @@
 #include "dockhost/iat_patch.h"
 #include "dockhost/png_file.h"
 #include "dockhost/scoped_gdiplus.h"
-#include "dockhost/scoped_win.h"
 #include "dockhost/text_convert.h"
+#include "render/win32_objects.h"
 #include "update/timer.h"
 
 namespace testing_support {
@@ -199,7 +199,7 @@ Pixels PixelsOf(HBITMAP bitmap) {
   out.width = info.bmWidth;
   out.height = info.bmHeight;
   out.argb.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-  dockhost::ScreenDc screen;
+  WindowDc screen(nullptr);
   int rows =
       GetDIBits(screen.get(), bitmap, 0, info.bmHeight, out.argb.data(), &header, DIB_RGB_COLORS);
   if (rows != info.bmHeight) out = Pixels();

@@ -26,9 +26,9 @@
 #include "dockhost/docklet_exports.h"
 #include "dockhost/png_file.h"
 #include "dockhost/scoped_gdiplus.h"
-#include "dockhost/scoped_win.h"
 #include "dockhost/text_convert.h"
 #include "render/gdiplus_objects.h"
+#include "render/win32_objects.h"
 
 namespace {
 
@@ -166,8 +166,8 @@ bool CopyWindow(HWND window, Capture* out) {
   if (!GetWindowRect(window, &r)) return false;
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
-  dockhost::ScreenDc screen;
-  dockhost::MemoryCanvas canvas(screen.get(), w, h);
+  WindowDc screen(nullptr);
+  MemoryCanvas canvas(screen.get(), w, h);
   if (!screen.get() || !canvas.ok()) return false;
   BOOL copied = BitBlt(canvas.dc(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
   canvas.deselect();
