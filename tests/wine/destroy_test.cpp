@@ -80,11 +80,7 @@ class Destroy : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(Docklet(), nullptr);
     dockhost::Reset();
-    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
-    std::string set = dir_ / "Docklets\\Kestrune\\icons\\";
-    ASSERT_TRUE(MakeDir(set));
-    for (int d = 0; d < 10; ++d)
-      ASSERT_TRUE(WriteSolidPng(set + std::to_string(d) + ".png", 8, 12, 0xFFFFFFFF));
+    ASSERT_TRUE(WriteDockletFolder(dir_));
     create_ = DockletExport<OnCreateFn>("OnCreate");
     destroy_ = DockletExport<OnDestroyFn>("OnDestroy");
     message_ = DockletExport<OnProcessMessageFn>("OnProcessMessage");

@@ -140,6 +140,19 @@ bool WriteSolidPng(const std::string& path, int w, int h, uint32_t argb) {
   return ok;
 }
 
+bool WriteSolidDigits(const std::string& folder, int w, int h, uint32_t argb) {
+  if (!MakeDir(folder)) return false;
+  for (int d = 0; d < 10; ++d)
+    if (!WriteSolidPng(folder + std::to_string(d) + ".png", w, h, argb)) return false;
+  return true;
+}
+
+bool WriteDockletFolder(const TempDir& dir, const std::string& relative, const std::string& set,
+                        int w, int h) {
+  dockhost::SetDefaultFolders(dir.path(), relative);
+  return WriteSolidDigits(dir / (relative + set + "\\"), w, h);
+}
+
 bool WritePng(const std::string& path, int w, int h, uint32_t (*pixel)(int x, int y)) {
   GpBitmap* bitmap = nullptr;
   if (GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Ok)

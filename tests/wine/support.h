@@ -49,6 +49,16 @@ bool WriteSolidPng(const std::string& path, int w, int h, uint32_t argb);
 bool WritePng(const std::string& path, int w, int h, uint32_t (*pixel)(int x, int y));
 bool SaveImagePng(GpImage* image, const std::string& path);
 
+// Ten digits 0.png to 9.png, each w x h of one colour, in `folder` (made with its
+// parents): the smallest image set the docklet loads whole.
+bool WriteSolidDigits(const std::string& folder, int w, int h, uint32_t argb = 0xFFFFFFFF);
+// A docklet folder `relative` under `dir`, reported by our dock as the docklet's own,
+// holding the image set `set` of white solid digits w x h. False when a file could not
+// be written.
+bool WriteDockletFolder(const TempDir& dir,
+                        const std::string& relative = "Docklets\\Kestrune\\",
+                        const std::string& set = "icons", int w = 8, int h = 12);
+
 // ARGB of one pixel of a GDI+ bitmap; 0 when it cannot be read.
 uint32_t PixelAt(GpImage* image, int x, int y);
 inline uint8_t Alpha(uint32_t argb) { return argb >> 24; }
