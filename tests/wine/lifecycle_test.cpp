@@ -23,20 +23,8 @@ using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
 using OnGetInformationFn = void(WINAPI*)(char*, char*, int*, char*);
 using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
 
-
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public DockletItemTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(Docklet(), nullptr);
-    dockhost::Reset();
-    ASSERT_TRUE(WriteDockletFolder(dir_));
-    create_ = DockletExport<OnCreateFn>("OnCreate");
-    destroy_ = DockletExport<OnDestroyFn>("OnDestroy");
-    message_ = DockletExport<OnProcessMessageFn>("OnProcessMessage");
-    ASSERT_TRUE(create_ && destroy_ && message_);
-  }
-  void TearDown() override { dockhost::Reset(); }
-
   // An item whose INI group holds `ini` (key=value lines); none at all when empty.
   DockletInstance* Create(HWND window, const std::string& ini = "") {
     std::string path = dir_ / "dock.ini";
@@ -48,11 +36,6 @@ class Lifecycle : public ::testing::Test {
   void Tick(DockletInstance* item, HWND window) {
     message_(item, window, WM_TIMER, UpdateTimerId, 0);
   }
-
-  TempDir dir_;
-  OnCreateFn create_ = nullptr;
-  OnDestroyFn destroy_ = nullptr;
-  OnProcessMessageFn message_ = nullptr;
 };
 
 TEST(Information, FillsTheTableWithOrWithoutItems) {

@@ -153,6 +153,16 @@ bool WriteDockletFolder(const TempDir& dir, const std::string& relative, const s
   return WriteSolidDigits(dir / (relative + set + "\\"), w, h);
 }
 
+void DockletItemTest::SetUp() {
+  ASSERT_NE(Docklet(), nullptr);
+  dockhost::Reset();
+  ASSERT_TRUE(WriteDockletFolder(dir_));
+  create_ = DockletExport<OnCreateFn>("OnCreate");
+  destroy_ = DockletExport<OnDestroyFn>("OnDestroy");
+  message_ = DockletExport<OnProcessMessageFn>("OnProcessMessage");
+  ASSERT_TRUE(create_ && destroy_ && message_);
+}
+
 bool WritePng(const std::string& path, int w, int h, uint32_t (*pixel)(int x, int y)) {
   GpBitmap* bitmap = nullptr;
   if (GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Ok)

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <stdint.h>
 
 #include <functional>
@@ -81,6 +83,24 @@ template <typename Fn>
 Fn DockletExport(const char* name) {
   return dockhost::ExportOf<Fn>(Docklet(), name);
 }
+
+// The start of a test of whole items of the DLL: the DLL loaded, a fresh record of the
+// dock's calls, the docklet folder with its icons set (WriteDockletFolder) and the entry
+// points an item lives by. A fixture that adds to SetUp calls this one first.
+class DockletItemTest : public ::testing::Test {
+ protected:
+  using OnCreateFn = DockletInstance*(WINAPI*)(HWND, HINSTANCE, char*, char*);
+  using OnDestroyFn = void(WINAPI*)(DockletInstance*, HWND);
+  using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, LPARAM);
+
+  void SetUp() override;
+  void TearDown() override { dockhost::Reset(); }
+
+  TempDir dir_;
+  OnCreateFn create_ = nullptr;
+  OnDestroyFn destroy_ = nullptr;
+  OnProcessMessageFn message_ = nullptr;
+};
 
 // A plain top-level window to stand for a docklet window.
 class TestWindow {
