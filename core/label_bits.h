@@ -4,3 +4,13 @@
 #pragma once
 
 enum LabelBits { LabelUptime = 1, LabelTitle = 2, LabelHidden = 4 };
+
+enum LabelContent { LabelLeftAlone, LabelEmptied, LabelShowsTitle, LabelShowsUptime };
+
+// The one rule of which bit wins; any other bits mean nothing.
+inline LabelContent LabelContentFor(int labelData) {
+  if (labelData & LabelHidden) return LabelEmptied;
+  if (labelData & LabelTitle) return LabelShowsTitle;
+  if (labelData & LabelUptime) return LabelShowsUptime;
+  return LabelLeftAlone;
+}

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "core/host_services.h"
+#include "core/label_bits.h"
 #include "render/face.h"
 #include "render/msvc_image.h"
 #include "update/item_life.h"
@@ -62,17 +63,20 @@ UpdateSnapshot TakeSnapshot(DockletInstance* instance) {
 // The label the bits ask for; false when they leave the label alone.
 bool LabelFor(const UpdateSnapshot& snapshot, const UptimeBreakdown& uptime,
               char (&label)[LabelBufferSize]) {
-  const int bits = snapshot.labelBits;
-  if (bits & LabelHidden) {
-    label[0] = 0;
-  } else if (bits & LabelTitle) {
-    memcpy(label, snapshot.title, LabelBufferSize);
-  } else if (bits & LabelUptime) {
-    WideToLatin1(label, LabelBufferSize, uptime.text);
-  } else {
-    return false;
+  switch (LabelContentFor(snapshot.labelBits)) {
+    case LabelEmptied:
+      label[0] = 0;
+      return true;
+    case LabelShowsTitle:
+      memcpy(label, snapshot.title, LabelBufferSize);
+      return true;
+    case LabelShowsUptime:
+      WideToLatin1(label, LabelBufferSize, uptime.text);
+      return true;
+    case LabelLeftAlone:
+      break;
   }
-  return true;
+  return false;
 }
 
 void RunOneUpdate(DockletInstance* instance) {

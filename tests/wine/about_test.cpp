@@ -10,7 +10,7 @@
 
 #include "core/instance.h"
 #include "dockhost/dialog_script.h"
-#include "dockhost/scoped_win.h"
+#include "render/win32_objects.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 
@@ -75,7 +75,7 @@ bool SamePixelsAsEmblemResource(HBITMAP bitmap) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<BYTE> pixels(27648);
-  dockhost::ScreenDc screen;
+  WindowDc screen(nullptr);
   int rows = GetDIBits(screen.get(), bitmap, 0, 96, pixels.data(), &info, DIB_RGB_COLORS);
   return rows == 96 && memcmp(pixels.data(), resource + 40, pixels.size()) == 0;
 }
@@ -170,6 +170,30 @@ TEST(AboutDialog, EveryFormOfOkEndsItWithZero) {
   }
 }
 
+// Through the DLL's own dialog procedure, as a dock that shows the dialog itself would:
+// the library's template, its emblem, and OK ends it with 0.
+TEST(AboutDialog, TheAboutDockletExportRunsTheDialogFromTheTemplate) {
+  auto procedure = testing_support::DockletExport<DLGPROC>("AboutDocklet");
+  ASSERT_NE(procedure, nullptr);
+  testing_support::TestWindow owner;
+  HWND seen = nullptr;
+  bool emblem = false;
+  dockhost::DialogScript script(AboutCaption, {[&](HWND dialog) {
+                                  seen = dialog;
+                                  emblem = SendDlgItemMessageW(dialog, IDC_ABOUT_EMBLEM,
+                                                               STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
+                                  ClickOk(dialog);
+                                }});
+  INT_PTR result = DialogBoxParamW(testing_support::Docklet(), MAKEINTRESOURCEW(IDD_ABOUT),
+                                   owner.get(), procedure, 0);
+  EXPECT_TRUE(script.finished());
+  EXPECT_FALSE(script.timedOut());
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_TRUE(emblem) << "the picture control holds no bitmap";
+  EXPECT_FALSE(IsWindow(seen));
+}
+
 // Nothing to show it from: the platform's failure value, and no dialog.
 TEST(AboutDialog, WithoutInstanceOrTemplateReturnsMinusOne) {
   testing_support::TestWindow owner;
@@ -181,7 +205,7 @@ TEST(AboutDialog, WithoutInstanceOrTemplateReturnsMinusOne) {
     DockletInstance* instance;
   } cases[] = {
       {"null instance", nullptr},
-      {"module without dialog 102", withoutTemplate.p},
+      {"module without the About template", withoutTemplate.p},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

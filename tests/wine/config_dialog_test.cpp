@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/instance.h"
+#include "core/label_bits.h"
 #include "core/settings.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
@@ -534,7 +535,7 @@ TEST_F(ConfigDialog, FontListHoldsEachTrueTypeFamilyOnce) {
 
 TEST_F(ConfigDialog, CancelAfterChangesInEveryControlChangesNothing) {
   CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
-  item_->labelData = 1;
+  item_->labelData = LabelUptime;
   item_->fontColor = RGB(1, 2, 3);
   const Settings before = SettingsOf(item_);
   Run({[&](HWND d) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/instance.h"
+#include "core/label_bits.h"
 #include "core/settings.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
@@ -164,7 +165,7 @@ class ContextMenu : public ::testing::Test {
 TEST_F(ContextMenu, BuildsTheTenEntriesShowsThemAtTheCursorAndCleansUpFirst) {
   item_->showTitle = 1;
   item_->showLeadingZeros = 0;
-  item_->labelData = 4;
+  item_->labelData = LabelHidden;
   Click(0);
 
   const std::vector<std::string> order = {
@@ -219,22 +220,22 @@ TEST_F(ContextMenu, EachChoiceChangesTheSettingsAndStartsOneUpdate) {
     int afterTitle, afterZeros, afterLabel;
     bool update;
   } cases[] = {
-      {1, 0, 1, 0, 1, 0, 1, false},   // dismissed
-      {1, 0, 1, 2, 1, 0, 1, true},    // Update Now
-      {1, 0, 1, 4, 1, 0, 1, false},   // separators
-      {1, 0, 1, 7, 1, 0, 1, false},
-      {1, 0, 1, 11, 1, 0, 1, false},  // an id the menu never had
-      {5, 0, 1, 5, 0, 0, 1, true},
-      {0, 0, 1, 5, 1, 0, 1, true},
-      {1, 0, 1, 6, 1, 1, 1, true},
-      {1, 3, 1, 6, 1, 0, 1, true},
-      {1, 0, 4, 8, 1, 0, 6, true},
-      {1, 0, 4, 9, 1, 0, 5, true},
-      {1, 0, 4, 10, 1, 0, 0, true},
-      {1, 0, 3, 8, 1, 0, 2, true},
-      {1, 0, 3, 9, 1, 0, 1, true},
-      {1, 0, 2, 10, 1, 0, 6, true},
-      {1, 0, 6, 10, 1, 0, 2, true},
+      {1, 0, LabelUptime, 0, 1, 0, LabelUptime, false},                   // dismissed
+      {1, 0, LabelUptime, MenuUpdateNow, 1, 0, LabelUptime, true},        // Update Now
+      {1, 0, LabelUptime, MenuFirstSeparator, 1, 0, LabelUptime, false},  // separators
+      {1, 0, LabelUptime, MenuSecondSeparator, 1, 0, LabelUptime, false},
+      {1, 0, LabelUptime, 11, 1, 0, LabelUptime, false},  // an id the menu never had
+      {5, 0, LabelUptime, MenuShowTitle, 0, 0, LabelUptime, true},
+      {0, 0, LabelUptime, MenuShowTitle, 1, 0, LabelUptime, true},
+      {1, 0, LabelUptime, MenuShowLeadingZeros, 1, 1, LabelUptime, true},
+      {1, 3, LabelUptime, MenuShowLeadingZeros, 1, 0, LabelUptime, true},
+      {1, 0, LabelHidden, MenuLabelTitle, 1, 0, LabelTitle | LabelHidden, true},
+      {1, 0, LabelHidden, MenuLabelUptime, 1, 0, LabelUptime | LabelHidden, true},
+      {1, 0, LabelHidden, MenuHideLabel, 1, 0, 0, true},
+      {1, 0, LabelTitle | LabelUptime, MenuLabelTitle, 1, 0, LabelTitle, true},
+      {1, 0, LabelTitle | LabelUptime, MenuLabelUptime, 1, 0, LabelUptime, true},
+      {1, 0, LabelTitle, MenuHideLabel, 1, 0, LabelTitle | LabelHidden, true},
+      {1, 0, LabelTitle | LabelHidden, MenuHideLabel, 1, 0, LabelTitle, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id) + " from " + std::to_string(c.showTitle) + "/" +
@@ -262,9 +263,10 @@ TEST_F(ContextMenu, MarksFollowTheSettingsAtEveryClick) {
     UINT title, zeros, labelTitle, labelUptime, hidden;
   } cases[] = {
       {0, 0, 0, MF_STRING, MF_STRING, MF_STRING, MF_STRING, MF_STRING},
-      {5, -1, 3, MF_CHECKED, MF_CHECKED, MF_CHECKED, MF_CHECKED, MF_STRING},
-      {0, 1, 4, MF_STRING, MF_CHECKED, MF_STRING, MF_STRING, MF_CHECKED},
-      {1, 0, 7, MF_CHECKED, MF_STRING, MF_CHECKED, MF_CHECKED, MF_CHECKED},
+      {5, -1, LabelTitle | LabelUptime, MF_CHECKED, MF_CHECKED, MF_CHECKED, MF_CHECKED, MF_STRING},
+      {0, 1, LabelHidden, MF_STRING, MF_CHECKED, MF_STRING, MF_STRING, MF_CHECKED},
+      {1, 0, LabelTitle | LabelUptime | LabelHidden, MF_CHECKED, MF_STRING, MF_CHECKED, MF_CHECKED,
+       MF_CHECKED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labelData);
@@ -283,15 +285,15 @@ TEST_F(ContextMenu, MarksFollowTheSettingsAtEveryClick) {
 }
 
 TEST_F(ContextMenu, TwiceInARowTogglesBackAndForth) {
-  item_->labelData = 2;
-  Click(10);
-  EXPECT_EQ(item_->labelData, 6);
-  Click(10);
-  EXPECT_EQ(item_->labelData, 2);
+  item_->labelData = LabelTitle;
+  Click(MenuHideLabel);
+  EXPECT_EQ(item_->labelData, LabelTitle | LabelHidden);
+  Click(MenuHideLabel);
+  EXPECT_EQ(item_->labelData, LabelTitle);
   item_->showTitle = 5;
-  Click(5);
+  Click(MenuShowTitle);
   EXPECT_EQ(item_->showTitle, 0);
-  Click(5);
+  Click(MenuShowTitle);
   EXPECT_EQ(item_->showTitle, 1);
 }
 
@@ -306,7 +308,7 @@ TEST_F(ContextMenu, SettingsAndAboutOpenTheirDialogsAfterTheMenuAndStartNoUpdate
     g_events.clear();
     g_dialogs.clear();
     g_threadsStarted = 0;
-    item_->labelData = 1;
+    item_->labelData = LabelUptime;
     Click(c.id);
     ASSERT_EQ(g_dialogs.size(), 1u);
     EXPECT_EQ(g_dialogs[0].templateId, c.templateId);
@@ -323,7 +325,7 @@ TEST_F(ContextMenu, SettingsAndAboutOpenTheirDialogsAfterTheMenuAndStartNoUpdate
     EXPECT_EQ(g_events[g_events.size() - 2], "DestroyMenu");
     EXPECT_EQ(g_events.back(), "DialogBoxParamW");
     EXPECT_EQ(g_threadsStarted, 0);
-    EXPECT_EQ(item_->labelData, 1);
+    EXPECT_EQ(item_->labelData, LabelUptime);
   }
 }
 
@@ -359,13 +361,13 @@ TEST(ContextMenuExport, TheDllsEntryPointIsTheSameMenu) {
   TestWindow window;
   item->dockletWindow = window.get();
   SetDefaultSettings(item);
-  g_choice = 9;
+  g_choice = MenuLabelUptime;
   g_threadsStarted = 0;
-  item->labelData = 6;
+  item->labelData = LabelTitle | LabelHidden;
   EXPECT_EQ(click(item, nullptr, nullptr), TRUE);
   EXPECT_EQ(g_appended.size(), 10u);
   EXPECT_EQ(g_tracked.size(), 1u);
-  EXPECT_EQ(item->labelData, 5);
+  EXPECT_EQ(item->labelData, LabelUptime | LabelHidden);
   EXPECT_EQ(g_threadsStarted, 1);
   auto locks = dockhost::CallsOf("DockletLockMouseEffect", window.get());
   ASSERT_EQ(locks.size(), 2u);

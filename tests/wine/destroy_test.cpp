@@ -75,20 +75,11 @@ bool StillAsFreed(const void* block) {
   return true;
 }
 
-class Destroy : public ::testing::Test {
+class Destroy : public DockletItemTest {
  protected:
   void SetUp() override {
-    ASSERT_NE(Docklet(), nullptr);
-    dockhost::Reset();
-    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
-    std::string set = dir_ / "Docklets\\Kestrune\\icons\\";
-    ASSERT_TRUE(MakeDir(set));
-    for (int d = 0; d < 10; ++d)
-      ASSERT_TRUE(WriteSolidPng(set + std::to_string(d) + ".png", 8, 12, 0xFFFFFFFF));
-    create_ = DockletExport<OnCreateFn>("OnCreate");
-    destroy_ = DockletExport<OnDestroyFn>("OnDestroy");
-    message_ = DockletExport<OnProcessMessageFn>("OnProcessMessage");
-    ASSERT_TRUE(create_ && destroy_ && message_);
+    DockletItemTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(heapFree_.active());
     g_quarantine.realFree = heapFree_.original<HeapFreeFn>();
   }
@@ -98,7 +89,7 @@ class Destroy : public ::testing::Test {
     for (void* p : g_quarantine.held) g_quarantine.realFree(GetProcessHeap(), 0, p);
     g_quarantine.held.clear();
     g_quarantine.watched.clear();
-    dockhost::Reset();
+    DockletItemTest::TearDown();
   }
 
   // A new item of the DLL whose record is kept and filled when it is freed.
@@ -130,13 +121,9 @@ class Destroy : public ::testing::Test {
         << "a host call used a window read from the freed record";
   }
 
-  TempDir dir_;
   TestWindow window_;
   ImportPatch heapFree_{Docklet(), "kernel32.dll", "HeapFree",
                         reinterpret_cast<const void*>(&QuarantiningHeapFree)};
-  OnCreateFn create_ = nullptr;
-  OnDestroyFn destroy_ = nullptr;
-  OnProcessMessageFn message_ = nullptr;
 };
 
 // ---- the context menu ----

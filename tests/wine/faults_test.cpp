@@ -77,18 +77,14 @@ class Faults : public ::testing::Test {
     ASSERT_TRUE(registry_.active());
     registry_.Serve(dockhost::SystemUptimeBlock(3723));  // 0 days 1 hrs 2 mins 3 secs
     dockhost::Reset();
-    dockhost::SetDefaultFolders(dir_.path(), Relative);
-    MakeSet("icons");
+    ASSERT_TRUE(WriteDockletFolder(dir_, Relative, "icons", 20, 20));
     ini_ = dir_ / "dock.ini";
     WriteIni("");
   }
   void TearDown() override { dockhost::Reset(); }
 
   void MakeSet(const std::string& name) {
-    std::string set = dir_ / (std::string(Relative) + name + "\\");
-    ASSERT_TRUE(MakeDir(set));
-    for (int d = 0; d < 10; ++d)
-      ASSERT_TRUE(WriteSolidPng(set + std::to_string(d) + ".png", 20, 20, 0xFFFFFFFF));
+    ASSERT_TRUE(WriteSolidDigits(dir_ / (std::string(Relative) + name + "\\"), 20, 20));
   }
   // Red digits and title ("Box") unless `more` says otherwise.
   void WriteIni(const std::string& more) {

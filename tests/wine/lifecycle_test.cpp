@@ -23,24 +23,8 @@ using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
 using OnGetInformationFn = void(WINAPI*)(char*, char*, int*, char*);
 using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
 
-
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public DockletItemTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(Docklet(), nullptr);
-    dockhost::Reset();
-    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
-    std::string set = dir_ / "Docklets\\Kestrune\\icons\\";
-    ASSERT_TRUE(MakeDir(set));
-    for (int d = 0; d < 10; ++d)
-      ASSERT_TRUE(WriteSolidPng(set + std::to_string(d) + ".png", 8, 12, 0xFFFFFFFF));
-    create_ = DockletExport<OnCreateFn>("OnCreate");
-    destroy_ = DockletExport<OnDestroyFn>("OnDestroy");
-    message_ = DockletExport<OnProcessMessageFn>("OnProcessMessage");
-    ASSERT_TRUE(create_ && destroy_ && message_);
-  }
-  void TearDown() override { dockhost::Reset(); }
-
   // An item whose INI group holds `ini` (key=value lines); none at all when empty.
   DockletInstance* Create(HWND window, const std::string& ini = "") {
     std::string path = dir_ / "dock.ini";
@@ -52,11 +36,6 @@ class Lifecycle : public ::testing::Test {
   void Tick(DockletInstance* item, HWND window) {
     message_(item, window, WM_TIMER, UpdateTimerId, 0);
   }
-
-  TempDir dir_;
-  OnCreateFn create_ = nullptr;
-  OnDestroyFn destroy_ = nullptr;
-  OnProcessMessageFn message_ = nullptr;
 };
 
 TEST(Information, FillsTheTableWithOrWithoutItems) {

@@ -17,8 +17,8 @@
 #include "dockhost/iat_patch.h"
 #include "dockhost/png_file.h"
 #include "dockhost/scoped_gdiplus.h"
-#include "dockhost/scoped_win.h"
 #include "dockhost/text_convert.h"
+#include "render/win32_objects.h"
 #include "update/timer.h"
 
 namespace testing_support {
@@ -140,6 +140,29 @@ bool WriteSolidPng(const std::string& path, int w, int h, uint32_t argb) {
   return ok;
 }
 
+bool WriteSolidDigits(const std::string& folder, int w, int h, uint32_t argb) {
+  if (!MakeDir(folder)) return false;
+  for (int d = 0; d < 10; ++d)
+    if (!WriteSolidPng(folder + std::to_string(d) + ".png", w, h, argb)) return false;
+  return true;
+}
+
+bool WriteDockletFolder(const TempDir& dir, const std::string& relative, const std::string& set,
+                        int w, int h) {
+  dockhost::SetDefaultFolders(dir.path(), relative);
+  return WriteSolidDigits(dir / (relative + set + "\\"), w, h);
+}
+
+void DockletItemTest::SetUp() {
+  ASSERT_NE(Docklet(), nullptr);
+  dockhost::Reset();
+  ASSERT_TRUE(WriteDockletFolder(dir_));
+  create_ = DockletExport<OnCreateFn>("OnCreate");
+  destroy_ = DockletExport<OnDestroyFn>("OnDestroy");
+  message_ = DockletExport<OnProcessMessageFn>("OnProcessMessage");
+  ASSERT_TRUE(create_ && destroy_ && message_);
+}
+
 bool WritePng(const std::string& path, int w, int h, uint32_t (*pixel)(int x, int y)) {
   GpBitmap* bitmap = nullptr;
   if (GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Ok)
@@ -199,7 +222,7 @@ Pixels PixelsOf(HBITMAP bitmap) {
   out.width = info.bmWidth;
   out.height = info.bmHeight;
   out.argb.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-  dockhost::ScreenDc screen;
+  WindowDc screen(nullptr);
   int rows =
       GetDIBits(screen.get(), bitmap, 0, info.bmHeight, out.argb.data(), &header, DIB_RGB_COLORS);
   if (rows != info.bmHeight) out = Pixels();

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <stdint.h>
 
 #include <functional>
@@ -49,6 +51,16 @@ bool WriteSolidPng(const std::string& path, int w, int h, uint32_t argb);
 bool WritePng(const std::string& path, int w, int h, uint32_t (*pixel)(int x, int y));
 bool SaveImagePng(GpImage* image, const std::string& path);
 
+// Ten digits 0.png to 9.png, each w x h of one colour, in `folder` (made with its
+// parents): the smallest image set the docklet loads whole.
+bool WriteSolidDigits(const std::string& folder, int w, int h, uint32_t argb = 0xFFFFFFFF);
+// A docklet folder `relative` under `dir`, reported by our dock as the docklet's own,
+// holding the image set `set` of white solid digits w x h. False when a file could not
+// be written.
+bool WriteDockletFolder(const TempDir& dir,
+                        const std::string& relative = "Docklets\\Kestrune\\",
+                        const std::string& set = "icons", int w = 8, int h = 12);
+
 // ARGB of one pixel of a GDI+ bitmap; 0 when it cannot be read.
 uint32_t PixelAt(GpImage* image, int x, int y);
 inline uint8_t Alpha(uint32_t argb) { return argb >> 24; }
@@ -71,6 +83,24 @@ template <typename Fn>
 Fn DockletExport(const char* name) {
   return dockhost::ExportOf<Fn>(Docklet(), name);
 }
+
+// The start of a test of whole items of the DLL: the DLL loaded, a fresh record of the
+// dock's calls, the docklet folder with its icons set (WriteDockletFolder) and the entry
+// points an item lives by. A fixture that adds to SetUp calls this one first.
+class DockletItemTest : public ::testing::Test {
+ protected:
+  using OnCreateFn = DockletInstance*(WINAPI*)(HWND, HINSTANCE, char*, char*);
+  using OnDestroyFn = void(WINAPI*)(DockletInstance*, HWND);
+  using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, LPARAM);
+
+  void SetUp() override;
+  void TearDown() override { dockhost::Reset(); }
+
+  TempDir dir_;
+  OnCreateFn create_ = nullptr;
+  OnDestroyFn destroy_ = nullptr;
+  OnProcessMessageFn message_ = nullptr;
+};
 
 // A plain top-level window to stand for a docklet window.
 class TestWindow {

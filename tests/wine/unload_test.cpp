@@ -84,11 +84,7 @@ class Unload : public ::testing::Test {
  protected:
   void SetUp() override {
     dockhost::Reset();
-    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
-    std::string set = dir_ / "Docklets\\Kestrune\\icons\\";
-    ASSERT_TRUE(MakeDir(set));
-    for (int d = 0; d < 10; ++d)
-      ASSERT_TRUE(WriteSolidPng(set + std::to_string(d) + ".png", 8, 12, 0xFFFFFFFF));
+    ASSERT_TRUE(WriteDockletFolder(dir_));
     copy_ = dir_ / "KestruneCopy.dll";
     ASSERT_TRUE(CopyFileA((ProgramFolder() + "Kestrune.dll").c_str(), copy_.c_str(), FALSE));
     module_ = LoadLibraryA(copy_.c_str());

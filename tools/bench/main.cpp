@@ -24,6 +24,7 @@
 #include "dockhost/text_convert.h"
 #include "render/gdiplus_objects.h"
 #include "render/msvc_image.h"
+#include "update/timer.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ struct Run {
 bool TimedUpdate(const dockhost::DockletExports& docklet, Instance item, HWND window,
                  int64_t* tickTime) {
   int64_t t0 = Now();
-  docklet.message(item, window, WM_TIMER, 123220, 0);
+  docklet.message(item, window, WM_TIMER, UpdateTimerId, 0);
   *tickTime = Now() - t0;
   if (WaitForSingleObject(g_updated, 10000) != WAIT_OBJECT_0) return false;
   // The next tick must start a new worker, not queue behind this one.
@@ -219,10 +220,10 @@ bool TimedUpdate(const dockhost::DockletExports& docklet, Instance item, HWND wi
 bool TickDuringDrawing(const dockhost::DockletExports& docklet, Instance item, HWND window,
                        int64_t* tickTime) {
   InterlockedExchange(&g_holdDrawing, 1);
-  docklet.message(item, window, WM_TIMER, 123220, 0);
+  docklet.message(item, window, WM_TIMER, UpdateTimerId, 0);
   if (WaitForSingleObject(g_inDrawing, 10000) != WAIT_OBJECT_0) return false;
   int64_t t0 = Now();
-  docklet.message(item, window, WM_TIMER, 123220, 0);
+  docklet.message(item, window, WM_TIMER, UpdateTimerId, 0);
   *tickTime = Now() - t0;
   SetEvent(g_drawingMayGo);
   // The held update, then the one the timed tick queued behind it.

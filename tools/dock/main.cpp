@@ -20,10 +20,10 @@
 #include "dockhost/png_file.h"
 #include "dockhost/program.h"
 #include "dockhost/scoped_gdiplus.h"
-#include "dockhost/scoped_win.h"
 #include "dockhost/text_convert.h"
 #include "render/gdiplus_objects.h"
 #include "render/msvc_image.h"
+#include "render/win32_objects.h"
 
 namespace {
 
@@ -101,10 +101,10 @@ void LoadBackground(const std::string& relativePath) {
 }
 
 void Paint(Item& item) {
-  dockhost::PaintDc dc(item.window);
+  PaintDc dc(item.window);
   RECT all;
   GetClientRect(item.window, &all);
-  dockhost::MemoryCanvas canvas(dc.get(), all.right, all.bottom);
+  MemoryCanvas canvas(dc.get(), all.right, all.bottom);
   if (!canvas.ok()) return;
   HDC mem = canvas.dc();
   FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
@@ -123,7 +123,7 @@ void Paint(Item& item) {
   SetBkMode(mem, TRANSPARENT);
   SetTextColor(mem, RGB(255, 255, 255));
   {
-    dockhost::Selection font(mem, GetStockObject(DEFAULT_GUI_FONT));
+    Selection font(mem, GetStockObject(DEFAULT_GUI_FONT));
     DrawTextA(mem, item.lastLabel.c_str(), -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   BitBlt(dc.get(), 0, 0, all.right, all.bottom, mem, 0, 0, SRCCOPY);
@@ -197,8 +197,8 @@ bool SaveDockShot(const std::string& path) {
   }
   int w = all.right - all.left, h = all.bottom - all.top;
   if (w <= 0 || h <= 0) return false;
-  dockhost::ScreenDc screen;
-  dockhost::MemoryCanvas canvas(screen.get(), w, h);
+  WindowDc screen(nullptr);
+  MemoryCanvas canvas(screen.get(), w, h);
   if (!canvas.ok() || !BitBlt(canvas.dc(), 0, 0, w, h, screen.get(), all.left, all.top, SRCCOPY))
     return false;
   canvas.deselect();

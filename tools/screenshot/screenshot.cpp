@@ -26,9 +26,10 @@
 #include "dockhost/docklet_exports.h"
 #include "dockhost/png_file.h"
 #include "dockhost/scoped_gdiplus.h"
-#include "dockhost/scoped_win.h"
 #include "dockhost/text_convert.h"
 #include "render/gdiplus_objects.h"
+#include "render/win32_objects.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -99,13 +100,13 @@ RECT ListEntryRect(HWND list) {
 }
 
 void AboutParts(HWND dialog) {
-  PrintPart("emblem", "emblem", ScreenRect(GetDlgItem(dialog, 1007)), dialog);
+  PrintPart("emblem", "emblem", ScreenRect(GetDlgItem(dialog, IDC_ABOUT_EMBLEM)), dialog);
 }
 void ConfigureParts(HWND dialog) {
   // The lists' entries and the title field's text, each one line.
-  PrintPart("text", "image-set-list", ListEntryRect(GetDlgItem(dialog, 1008)), dialog, 1);
-  PrintPart("text", "font-list", ListEntryRect(GetDlgItem(dialog, 1031)), dialog, 1);
-  PrintPart("text", "title-field", ScreenRect(GetDlgItem(dialog, 1025)), dialog, 1);
+  PrintPart("text", "image-set-list", ListEntryRect(GetDlgItem(dialog, IDC_IMAGE_SET)), dialog, 1);
+  PrintPart("text", "font-list", ListEntryRect(GetDlgItem(dialog, IDC_FONT)), dialog, 1);
+  PrintPart("text", "title-field", ScreenRect(GetDlgItem(dialog, IDC_TITLE)), dialog, 1);
 }
 void MenuParts(HWND menuWindow) {
   // One line of text per entry; separators draw a line, not a line of text.
@@ -166,8 +167,8 @@ bool CopyWindow(HWND window, Capture* out) {
   if (!GetWindowRect(window, &r)) return false;
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
-  dockhost::ScreenDc screen;
-  dockhost::MemoryCanvas canvas(screen.get(), w, h);
+  WindowDc screen(nullptr);
+  MemoryCanvas canvas(screen.get(), w, h);
   if (!screen.get() || !canvas.ok()) return false;
   BOOL copied = BitBlt(canvas.dc(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
   canvas.deselect();

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/instance.h"
+#include "core/label_bits.h"
+#include "core/text.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/item_record.h"
 #include "dockhost/object_census.h"
@@ -15,6 +18,8 @@
 #include "tools/soak/figures.h"
 #include "tools/soak/host.h"
 #include "ui/menu_model.h"
+#include "update/timer.h"
+#include "uptime/breakdown.h"
 
 DayPlan::DayPlan()
     : menuTurn({MenuShowTitle, MenuShowLeadingZeros, MenuLabelTitle, MenuHideLabel,
@@ -23,36 +28,27 @@ DayPlan::DayPlan()
 
 namespace {
 
-const UINT_PTR UpdateTimerId = 123220;
-
 double Seconds(DWORD since) { return (GetTickCount() - since) / 1000.0; }
 
 // ---- what the label must say ----
 
-std::string Narrow(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) {
-    if (c > 0xFF) return std::string();  // the whole label is emptied
-    out += static_cast<char>(c);
-  }
-  return out;
-}
-
-// False when the label is left as it was (no bit set).
-bool ExpectedLabel(const Item& item, uint32_t uptime, std::string* label) {
+// The label the item's settings ask for with `uptime` fed: the product's own rule of
+// which bit wins and its own text of the uptime, so that what is checked here is that
+// every label tracks the uptime fed, through every change of settings, for a whole day.
+// Which text each setting gives is the tests' matter.
+LabelContent ExpectedLabel(const Item& item, uint32_t uptime, std::string* label) {
   const dockhost::ItemSettings s = dockhost::SettingsOf(item.instance);
-  const unsigned days = uptime / 86400, hours = uptime % 86400 / 3600,
-                 minutes = uptime % 3600 / 60, seconds = uptime % 60;
-  char text[64];
-  snprintf(text, sizeof text,
-           s.showLeadingZeros ? "%03u days %02u hrs %02u mins %02u secs"
-                              : "%u days %u hrs %u mins %u secs",
-           days, hours, minutes, seconds);
-  if (s.labelData & LabelHidden) *label = "";
-  else if (s.labelData & LabelTitle) *label = Narrow(s.title);
-  else if (s.labelData & LabelUptime) *label = text;
-  else return false;
-  return true;
+  const LabelContent content = LabelContentFor(s.labelData);
+  std::vector<char> text(std::max<size_t>(s.title.size() + 1, UptimeTextCapacity));
+  if (content == LabelShowsTitle) {
+    WideToLatin1(text.data(), text.size(), s.title.c_str());  // emptied when not 8-bit
+  } else if (content == LabelShowsUptime) {
+    UptimeBreakdown breakdown;
+    FillUptimeBreakdown(&breakdown, uptime, s.showLeadingZeros);
+    WideToLatin1(text.data(), text.size(), breakdown.text);
+  }
+  *label = text.data();
+  return content;
 }
 
 struct LabelCheck {
@@ -61,9 +57,10 @@ struct LabelCheck {
 
   void Check(const Item& item, uint32_t uptime) {
     std::string expected;
-    if (!ExpectedLabel(item, uptime, &expected)) return;
+    const LabelContent content = ExpectedLabel(item, uptime, &expected);
+    if (content == LabelLeftAlone) return;
     ++checked;
-    if (expected.find(" secs") != std::string::npos) ++uptimeTexts;
+    if (content == LabelShowsUptime) ++uptimeTexts;
     std::string shown = dockhost::LatestLabel(item.window);
     if (shown == expected) return;
     if (!wrong++)
@@ -211,15 +208,12 @@ int Day::Run() {
   return met && sound ? 0 : 1;
 }
 
-// Through the menu, as a person would, until the item's label shows the uptime.
+// Through the menu, as a person would, until the item's label shows the uptime: unhidden
+// first, then the uptime chosen where the title would still win.
 void Day::SetBackToUptime(Item& item) {
-  for (int id : {MenuHideLabel, MenuLabelUptime}) {
-    const dockhost::ItemSettings s = dockhost::SettingsOf(item.instance);
-    const MenuSettings now = {s.showTitle, s.showLeadingZeros, s.labelData};
-    const MenuSettings then = ApplyMenuChoice(now, id).settings;
-    const bool hidden = now.labelData & LabelHidden;
-    if (id == MenuHideLabel ? hidden : then.labelData != now.labelData) MenuChoice(item, id);
-  }
+  if (dockhost::SettingsOf(item.instance).labelData & LabelHidden) MenuChoice(item, MenuHideLabel);
+  if (LabelContentFor(dockhost::SettingsOf(item.instance).labelData) != LabelShowsUptime)
+    MenuChoice(item, MenuLabelUptime);
 }
 
 void Day::Report(DWORD runSince) {

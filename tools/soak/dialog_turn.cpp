@@ -6,16 +6,13 @@
 
 #include "dockhost/dialog_script.h"
 #include "dockhost/item_record.h"
+#include "resources/resource.h"
 #include "tools/soak/figures.h"
 #include "tools/soak/host.h"
 
 namespace {
 
 const wchar_t ConfigureCaption[] = L"Configure Kestrune";
-
-enum {
-  ImageSetList = 1008, FontList = 1031, FontSizeField = 1034, ChooseColorButton = 1027,
-};
 
 // What the steps did, for the check afterwards.
 struct DialogOutcome {
@@ -33,31 +30,31 @@ std::vector<dockhost::DialogScript::Step> ConfigureSteps(const DialogPlan& plan,
       // Select all, "1", a digit, backspace, another digit: four changes, four redraws.
       [=](HWND dialog) {
         InterlockedIncrement(&g_progress);
-        SendMessageW(Control(dialog, FontSizeField), EM_SETSEL, 0, -1);
+        SendMessageW(Control(dialog, IDC_FONT_SIZE), EM_SETSEL, 0, -1);
         const int last = serial % 10;
-        Type(dialog, FontSizeField,
+        Type(dialog, IDC_FONT_SIZE,
              {L'1', wchar_t(L'0' + (serial + 3) % 10), L'\b', wchar_t(L'0' + last)});
         outcome->typedSize = 10 + last;
       },
       [=](HWND dialog) {
         InterlockedIncrement(&g_progress);
-        const std::vector<std::wstring> fonts = ItemsOf(dialog, FontList);
+        const std::vector<std::wstring> fonts = ItemsOf(dialog, IDC_FONT);
         if (!fonts.empty()) {
           outcome->pickedFont = fonts[(serial * 7) % fonts.size()];
-          Pick(dialog, FontList, outcome->pickedFont);
+          Pick(dialog, IDC_FONT, outcome->pickedFont);
         }
         // Another set than the one shown, selected without the notification: the dialog
         // reads the list at OK.
-        const std::vector<std::wstring> sets = ItemsOf(dialog, ImageSetList);
+        const std::vector<std::wstring> sets = ItemsOf(dialog, IDC_IMAGE_SET);
         if (sets.size() > 1) {
-          LRESULT shown = SendMessageW(Control(dialog, ImageSetList), CB_GETCURSEL, 0, 0);
+          LRESULT shown = SendMessageW(Control(dialog, IDC_IMAGE_SET), CB_GETCURSEL, 0, 0);
           LRESULT pick = shown == CB_ERR ? 0 : (shown + 1) % static_cast<LRESULT>(sets.size());
-          SendMessageW(Control(dialog, ImageSetList), CB_SETCURSEL, pick, 0);
+          SendMessageW(Control(dialog, IDC_IMAGE_SET), CB_SETCURSEL, pick, 0);
           outcome->pickedSet = sets[pick];
         }
         outcome->pickedColor = RGB(serial * 37 % 256, serial * 91 % 256, serial * 13 % 256);
         AnswerColorWith(outcome->pickedColor);
-        Press(dialog, ChooseColorButton);
+        Press(dialog, IDC_CHOOSE_COLOR);
         if (plan.whileOpen && !plan.whileOpen()) outcome->failed = true;
       },
       [=](HWND dialog) {
