@@ -316,7 +316,9 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
     g_chooserDestroy = nullptr;
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
-    if (c.moment == InsideTheRealChooser) EXPECT_TRUE(watch.seen) << "the chooser never showed";
+    if (c.moment == InsideTheRealChooser) {
+      EXPECT_TRUE(watch.seen) << "the chooser never showed";
+    }
     ExpectFreedAndUntouched(item);
   }
 }

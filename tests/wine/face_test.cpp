@@ -106,9 +106,10 @@ class Face : public ::testing::Test {
 
   void WriteCodedDigits(const char* skip = "") {
     for (int d = 0; d < 10; ++d)
-      if (!strchr(skip, '0' + d))
+      if (!strchr(skip, '0' + d)) {
         ASSERT_TRUE(testing_support::WriteSolidPng(set + std::to_string(d) + ".png", 20, 20,
                                                    DigitColour(d)));
+      }
   }
   void SetUptime(uint32_t days, uint32_t hours, uint32_t minutes, uint32_t seconds,
                  int zeros = 0) {

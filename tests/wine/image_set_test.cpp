@@ -99,7 +99,9 @@ TEST_F(ImageSet, LoadsEachPresentPictureFromItsPathAndSkipsTheMissing) {
     if (c.slots[10] == 'g') expected.push_back(root.path() + "Docklets\\Clock\\icons\\gloss.png");
     EXPECT_EQ(LoadedPaths(), expected);
     for (MsvcImage* image : r.p->digitImages)
-      if (image) EXPECT_TRUE(dockhost::IsLiveHostImage(image));
+      if (image) {
+        EXPECT_TRUE(dockhost::IsLiveHostImage(image));
+      }
   }
 }
 

@@ -371,7 +371,9 @@ TEST_F(Lifecycle, ExportsTheImageSetFolderOnce) {
     memset(buffer, 'Z', sizeof buffer);
     buffer[0] = 0;
     EXPECT_EQ(exportFiles(item, buffer, 0), c.result);
-    if (c.result) EXPECT_EQ(std::string(buffer), c.path);
+    if (c.result) {
+      EXPECT_EQ(std::string(buffer), c.path);
+    }
     for (size_t i = 261; i < sizeof buffer; ++i)
       ASSERT_EQ(buffer[i], 'Z') << "written past the host's 261 bytes at " << i;
     char copy[600];

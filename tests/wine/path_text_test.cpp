@@ -359,8 +359,9 @@ TEST(DrawPathText, EdgeIsAThinTranslucentBlackLineOverTheFill) {
       if (!(plain.at(x, y) >> 24) && !(plain.at(x - 1, y) >> 24) && !(plain.at(x + 1, y) >> 24) &&
           !(plain.at(x, y - 1) >> 24) && !(plain.at(x, y + 1) >> 24) &&
           !(plain.at(x - 1, y - 1) >> 24) && !(plain.at(x + 1, y + 1) >> 24) &&
-          !(plain.at(x + 1, y - 1) >> 24) && !(plain.at(x - 1, y + 1) >> 24))
+          !(plain.at(x + 1, y - 1) >> 24) && !(plain.at(x - 1, y + 1) >> 24)) {
         EXPECT_EQ(p, 0u) << x << "," << y;
+      }
     }
   EXPECT_GT(onFill + beside, 40);
   EXPECT_GT(fill, 20);  // the inside of the strokes keeps the text colour
