@@ -32,6 +32,7 @@ using dockhost::Instance;
 
 const uint32_t BenchUptime = 93784;  // 1 day 2 hours 3 minutes 4 seconds
 const int BareEvery = 10;
+const int DrawingTicksAtMost = 1000;
 
 double g_tickToMicro = 0;
 int64_t Now() {
@@ -267,7 +268,9 @@ bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bar
     s.worker.push_back((g_overlayExit - g_workerStart) * g_tickToMicro);
   }
   run->seconds = (Now() - runStart) * g_tickToMicro / 1e6;
-  for (int i = 0; i < run->updates / BareEvery && arrived; ++i) {
+  // Each of these costs two whole updates; a thousand give a steady median.
+  const int ticksInDrawing = std::min(DrawingTicksAtMost, std::max(1, run->updates / BareEvery));
+  for (int i = 0; i < ticksInDrawing && arrived; ++i) {
     int64_t tickTime = 0;
     arrived = TickDuringDrawing(docklet, item, window, &tickTime);
     if (!arrived) printf("bench: the update of tick %d in a drawing did not arrive\n", i);
