@@ -301,7 +301,7 @@ void PrintReport(const Run& run) {
          Median(s.tick) / std::max(1e-9, Median(s.bareThread)));
   printf("  tick while a face is drawn  %9.1f  (%zu ticks, the drawing held up by a hook)\n",
          Median(s.tickInDrawing), s.tickInDrawing.size());
-  printf("  tick in a drawing / tick    %9.2f  (target: at most 1.2)\n",
+  printf("  tick in a drawing / tick    %9.3f  (target: at most 1.2)\n",
          Median(s.tickInDrawing) / std::max(1e-9, Median(s.tick)));
   printf("  bare GDI+ drawing, same face %8.1f  (every %dth update)\n", Median(s.bareDraw),
          BareEvery);
