@@ -43,12 +43,11 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0,
                                                instance->dockletWindow, nullptr));
   instance->menuOpen = 0;
-  // The item went away while the menu was open: its window is the dock's to tidy up,
-  // and no choice applies.
-  const bool gone = IsDestroying(instance);
-  if (!gone) HostLockMouseEffect(instance->dockletWindow, FALSE);
+  // The item went away while the menu was open: its window is the dock's to tidy up
+  // (and the caller applies no choice).
+  if (!IsDestroying(instance)) HostLockMouseEffect(instance->dockletWindow, FALSE);
   DestroyMenu(menu);
-  return gone ? 0 : chosen;
+  return chosen;
 }
 
 }  // namespace

@@ -123,13 +123,14 @@ void PreviewSizeChanged(HWND dialog) {
 }
 
 void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
-  if (!instance || IsDestroying(instance) || !PreviewStateOf(dialog)) return;
+  const PreviewState* opening = PreviewStateOf(dialog);
+  if (!instance || IsDestroying(instance) || !opening) return;
   // Custom colours last only as long as the chooser: every opening starts all black.
   COLORREF custom[16] = {};
   CHOOSECOLORW chooser = {};
   chooser.lStructSize = sizeof chooser;
   chooser.hwndOwner = instance->dockletWindow;
-  chooser.rgbResult = PreviewStateOf(dialog)->color;
+  chooser.rgbResult = opening->color;
   chooser.lpCustColors = custom;
   chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
   BOOL chosen;

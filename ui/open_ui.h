@@ -18,7 +18,7 @@ class OpenDialog {
 
  private:
   DockletInstance* instance_;
-  ItemHold hold_;  // declared last, so the record is let go of last
+  ItemHold hold_;  // let go after the destructor's body: the count is down first
 };
 
 // For OnDestroy, on the host's thread: ends the item's tracked menu and every dialog of

@@ -21,6 +21,7 @@
 
 #include "core/instance.h"
 #include "dockhost/dialog_script.h"
+#include "dockhost/held_drawing.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "resources/resource.h"
@@ -366,57 +367,43 @@ TEST_F(Destroy, APerformanceQueryThatNeverFitsStopsAtTheNextStep) {
 
 // A drawing held up by a hook: the dock's thread must not wait for it, neither for a
 // tick nor for the first steps of OnDestroy.
-using CreateBitmapFn = int(WINAPI*)(INT, INT, INT, INT, BYTE*, void**);
-CreateBitmapFn g_realCreateBitmap = nullptr;
-DWORD g_dockThread = 0;
-HANDLE g_inDrawing = nullptr, g_drawingMayGo = nullptr;
-int WINAPI SlowFaceBitmap(INT w, INT h, INT stride, INT format, BYTE* scan0, void** bitmap) {
-  if (GetCurrentThreadId() != g_dockThread) {
-    SetEvent(g_inDrawing);
-    WaitForSingleObject(g_drawingMayGo, 10000);
-  }
-  return g_realCreateBitmap(w, h, stride, format, scan0, bitmap);
-}
 
 // Lets the drawing go after `ms`, unless it was let go before; says whether it had to.
-struct Release {
+struct ReleaseLater {
   static DWORD WINAPI After(LPVOID self) {
-    auto r = static_cast<Release*>(self);
+    auto r = static_cast<ReleaseLater*>(self);
     if (WaitForSingleObject(r->cancel, r->ms) == WAIT_TIMEOUT) {
       r->fired = true;
-      SetEvent(g_drawingMayGo);
+      r->drawing->Release();
     }
     return 0;
   }
-  explicit Release(DWORD wait) : ms(wait) {
+  ReleaseLater(HeldDrawing* held, DWORD wait) : drawing(held), ms(wait) {
     cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     thread = CreateThread(nullptr, 0, After, this, 0, nullptr);
   }
-  ~Release() {
+  ~ReleaseLater() {
     SetEvent(cancel);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     CloseHandle(cancel);
   }
+  HeldDrawing* drawing;
   DWORD ms;
   HANDLE cancel, thread;
   std::atomic<bool> fired{false};
 };
 
 TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
-  ImportPatch slow(Docklet(), "gdiplus.dll", "GdipCreateBitmapFromScan0",
-                   reinterpret_cast<const void*>(&SlowFaceBitmap));
-  ASSERT_TRUE(slow.active());
-  g_realCreateBitmap = slow.original<CreateBitmapFn>();
-  g_dockThread = GetCurrentThreadId();
-  g_inDrawing = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  g_drawingMayGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HeldDrawing drawing(Docklet());
+  ASSERT_TRUE(drawing.active());
+  drawing.HoldNext();
 
   DockletInstance* item = Create();
   ASSERT_NE(item, nullptr);
-  ASSERT_EQ(WaitForSingleObject(g_inDrawing, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(drawing.WaitUntilHeld(5000));
   {
-    Release release(5000);
+    ReleaseLater release(&drawing, 5000);
     message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
     EXPECT_FALSE(release.fired) << "a tick waited for the drawing in progress";
     const DWORD start = GetTickCount();
@@ -424,15 +411,13 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
     EXPECT_LT(GetTickCount() - start, DestroyBoundMs);
     EXPECT_FALSE(release.fired) << "OnDestroy waited for the drawing in progress";
     EXPECT_FALSE(Freed(item)) << "freed while the worker still draws with it";
-    SetEvent(g_drawingMayGo);
+    if (!release.fired) drawing.Release();
   }
   // The worker ends the item itself once its drawing is done, and hands over no face.
   ExpectFreedAndUntouched(item);
   EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u);
   dockhost::ImageStats images = dockhost::Images();
   EXPECT_EQ(images.deletedWithFree, images.made);
-  CloseHandle(g_inDrawing);
-  CloseHandle(g_drawingMayGo);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "dockhost/dock_host.h"
 #include "dockhost/docklet_exports.h"
 #include "dockhost/docklet_folder.h"
+#include "dockhost/held_drawing.h"
 #include "dockhost/iat_patch.h"
 #include "dockhost/item_record.h"
 #include "dockhost/options.h"
@@ -58,19 +59,6 @@ HANDLE WINAPI TimedCreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD
                                 LPVOID parameter, DWORD flags, LPDWORD id) {
   g_workerRoutine = start;
   return g_realCreateThread(sa, stack, TimedWorker, parameter, flags, id);
-}
-
-// ---- a drawing held up on request, for ticks that arrive while a face is drawn ----
-typedef int(WINAPI* CreateBitmapFn)(INT, INT, INT, INT, BYTE*, GpBitmap**);
-CreateBitmapFn g_realCreateBitmap;
-volatile LONG g_holdDrawing = 0;
-HANDLE g_inDrawing, g_drawingMayGo;
-int WINAPI HeldCreateBitmap(INT w, INT h, INT stride, INT format, BYTE* scan0, GpBitmap** out) {
-  if (InterlockedExchange(&g_holdDrawing, 0)) {
-    SetEvent(g_inDrawing);
-    WaitForSingleObject(g_drawingMayGo, INFINITE);
-  }
-  return g_realCreateBitmap(w, h, stride, format, scan0, out);
 }
 
 // ---- what a tick is held against: the bare start and close of an empty thread ----
@@ -218,15 +206,15 @@ bool TimedUpdate(const dockhost::DockletExports& docklet, Instance item, HWND wi
 // A tick that arrives while the worker started by the tick before it draws its face,
 // timed; false when the updates do not arrive. The drawing is held up by a hook until
 // the timed tick has returned.
-bool TickDuringDrawing(const dockhost::DockletExports& docklet, Instance item, HWND window,
-                       int64_t* tickTime) {
-  InterlockedExchange(&g_holdDrawing, 1);
+bool TickDuringDrawing(const dockhost::DockletExports& docklet, HeldDrawing& drawing,
+                       Instance item, HWND window, int64_t* tickTime) {
+  drawing.HoldNext();
   docklet.message(item, window, WM_TIMER, UpdateTimerId, 0);
-  if (WaitForSingleObject(g_inDrawing, 10000) != WAIT_OBJECT_0) return false;
+  if (!drawing.WaitUntilHeld(10000)) return false;
   int64_t t0 = Now();
   docklet.message(item, window, WM_TIMER, UpdateTimerId, 0);
   *tickTime = Now() - t0;
-  SetEvent(g_drawingMayGo);
+  drawing.Release();
   // The held update, then the one the timed tick queued behind it.
   bool arrived = WaitForSingleObject(g_updated, 10000) == WAIT_OBJECT_0 &&
                  WaitForSingleObject(g_updated, 10000) == WAIT_OBJECT_0;
@@ -234,7 +222,8 @@ bool TickDuringDrawing(const dockhost::DockletExports& docklet, Instance item, H
   return arrived;
 }
 
-bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bare, Run* run) {
+bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bare,
+                HeldDrawing& drawing, Run* run) {
   HWND window = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                 nullptr, nullptr);
   Instance item = docklet.create(window, docklet.module, nullptr, nullptr);  // the defaults
@@ -272,7 +261,7 @@ bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bar
   const int ticksInDrawing = std::min(DrawingTicksAtMost, std::max(1, run->updates / BareEvery));
   for (int i = 0; i < ticksInDrawing && arrived; ++i) {
     int64_t tickTime = 0;
-    arrived = TickDuringDrawing(docklet, item, window, &tickTime);
+    arrived = TickDuringDrawing(docklet, drawing, item, window, &tickTime);
     if (!arrived) printf("bench: the update of tick %d in a drawing did not arrive\n", i);
     s.tickInDrawing.push_back(tickTime * g_tickToMicro);
   }
@@ -362,24 +351,20 @@ int main(int argc, char** argv) {
                      reinterpret_cast<void*>(TimedCreateThread));
   ImportPatch lookup(docklet.module, "kernel32.dll", "GetProcAddress",
                      reinterpret_cast<void*>(TimedGetProcAddress));
-  ImportPatch drawing(docklet.module, "gdiplus.dll", "GdipCreateBitmapFromScan0",
-                      reinterpret_cast<void*>(HeldCreateBitmap));
-  g_inDrawing = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  g_drawingMayGo = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HeldDrawing drawing(docklet.module);
   if (!perf.active() || !thread.active() || !lookup.active() || !drawing.active()) {
     printf("bench: Kestrune.dll lacks an import this bench needs\n");
     return 1;
   }
   g_realCreateThread = thread.original<CreateThreadFn>();
   g_realGetProcAddress = lookup.original<GetProcAddressFn>();
-  g_realCreateBitmap = drawing.original<CreateBitmapFn>();
 
   const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(folder);
   dockhost::Reset();
   dockhost::SetRecording(false);  // the record would grow with every update
   dockhost::SetDefaultFolders(where.root, where.relative);
   BarePictures bare(where.root + where.relative + "icons\\");
-  if (!RunUpdates(docklet, bare, &run)) return 1;
+  if (!RunUpdates(docklet, bare, drawing, &run)) return 1;
   PrintReport(run);
   return 0;
 }
