@@ -18,11 +18,32 @@
 
 namespace dockhost {
 
-// A top-level window of this thread by class and caption (either may be null for any).
-inline HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption) {
-  HWND w = FindWindowW(windowClass, caption);
-  if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) return nullptr;
-  return w;
+namespace detail {
+struct WindowSearch {
+  const wchar_t *windowClass, *caption;
+  HWND found;
+};
+inline BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
+  auto s = reinterpret_cast<WindowSearch*>(parameter);
+  wchar_t text[256] = L"";
+  if (s->windowClass && (!GetClassNameW(window, text, 256) || wcscmp(text, s->windowClass)))
+    return TRUE;
+  text[0] = 0;
+  if (s->caption) GetWindowTextW(window, text, 256);
+  if (s->caption && wcscmp(text, s->caption)) return TRUE;
+  s->found = window;
+  return FALSE;
+}
+}  // namespace detail
+
+// A top-level window of `thread` (by default this one) by class and caption (either may
+// be null for any). The thread's own windows are searched, not the desktop's: test
+// programs that run side by side show dialogs of the same caption.
+inline HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption,
+                          DWORD thread = GetCurrentThreadId()) {
+  detail::WindowSearch search = {windowClass, caption, nullptr};
+  EnumThreadWindows(thread, detail::MatchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 class DialogScript {
@@ -133,9 +154,7 @@ class DialogScript {
       EnumThreadWindows(thread_, FindShown, reinterpret_cast<LPARAM>(&shown));
       return shown;
     }
-    HWND dialog = FindWindowW(L"#32770", caption_.c_str());
-    if (!dialog || GetWindowThreadProcessId(dialog, nullptr) != thread_) return nullptr;
-    return dialog;
+    return FindOwnWindow(L"#32770", caption_.c_str(), thread_);
   }
 
   static BOOL CALLBACK FindShown(HWND window, LPARAM found) {

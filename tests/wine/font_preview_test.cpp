@@ -282,7 +282,7 @@ COLORREF g_chosen = RGB(255, 0, 0);
 BOOL WINAPI FakeChooseColor(CHOOSECOLORW* cc) {
   Chooser seen = {cc->lStructSize, cc->hwndOwner, cc->hInstance, cc->rgbResult, true,
                   cc->Flags, cc->lCustData, cc->lpfnHook != nullptr, cc->lpTemplateName != nullptr,
-                  IsWindowEnabled(FindWindowW(L"#32770", Caption)) != 0};
+                  IsWindowEnabled(FindOwnWindow(L"#32770", Caption)) != 0};
   for (int i = 0; i < 16; ++i) {
     if (cc->lpCustColors[i] != 0) seen.customAllBlack = false;
     cc->lpCustColors[i] = RGB(12, 34, 56);  // a custom colour the user defined
