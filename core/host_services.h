@@ -5,6 +5,8 @@
 
 struct MsvcImage;
 
+// The dock's 8-bit folder and path texts, in bytes with the terminator: a folder it
+// reports is taken only when it fits, and a path built from its answers gets as much.
 enum { HostFolderCapacity = 270 };
 
 void HostSetLabel(HWND docklet, const char* text);

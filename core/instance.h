@@ -2,13 +2,17 @@
 #pragma once
 #include <windows.h>
 
+#include "core/host_services.h"
 #include "core/label_bits.h"
 #include "core/text.h"
 #include "core/uptime_breakdown.h"
 
 enum {
   TitleCapacity = 500,
-  ImagesFolderCapacity = 270,
+  // The dock label's 8-bit text: every unit of a title as one byte, so a title always fits.
+  LabelCapacity = TitleCapacity,
+  // A set's folder name, as long as any folder text of the dock's.
+  ImagesFolderCapacity = HostFolderCapacity,
   FontNameCapacity = 32,
   DigitCount = 10,
 };

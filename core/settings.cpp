@@ -1,56 +1,129 @@
 #include "core/settings.h"
 
+#include <stddef.h>
+#include <string.h>
+
 #include "core/ansi_text.h"
 
 namespace {
-void ReadText(const wchar16* group, const wchar16* key, const wchar16* fallback,
-              wchar16* out, DWORD capacity, const wchar16* path) {
-  GetPrivateProfileStringW(group, key, fallback, out, capacity, path);
+enum SettingKind { TextSetting, IntSetting };
+
+// One setting: its key, where it lives in the record, its default as the file would
+// hold it, and how many units a read takes in, terminator included. A text is read
+// straight into its field; an integer through a scratch text and parsed.
+struct SettingRow {
+  SettingId id;
+  const wchar16* key;
+  SettingKind kind;
+  size_t field;          // offset in DockletInstance
+  size_t textCapacity;   // a text field's own capacity; 0 for an integer
+  const wchar16* fallback;
+  DWORD readCapacity;
+};
+
+constexpr SettingRow Settings[SettingCount] = {
+    {TitleSetting, L"Title", TextSetting, offsetof(DockletInstance, title), TitleCapacity,
+     L"Uptime", IniTextReadCapacity},
+    {ImagesFolderSetting, L"ImagesFolder", TextSetting, offsetof(DockletInstance, imagesFolder),
+     ImagesFolderCapacity, L"icons", IniTextReadCapacity},
+    {LabelDataSetting, L"LabelData", IntSetting, offsetof(DockletInstance, labelData), 0, L"1",
+     IntSettingCapacity},
+    {ShowTitleSetting, L"ShowTitle", IntSetting, offsetof(DockletInstance, showTitle), 0, L"1",
+     IntSettingCapacity},
+    {ShowLeadingZerosSetting, L"ShowLeadingZeros", IntSetting,
+     offsetof(DockletInstance, showLeadingZeros), 0, L"0", IntSettingCapacity},
+    {FontNameSetting, L"FontName", TextSetting, offsetof(DockletInstance, fontName),
+     FontNameCapacity, L"Tahoma", FontNameCapacity},
+    {FontSizeSetting, L"FontSize", IntSetting, offsetof(DockletInstance, fontSize), 0, L"8",
+     IntSettingCapacity},
+    {FontColorSetting, L"FontColor", IntSetting, offsetof(DockletInstance, fontColor), 0, L"0",
+     IntSettingCapacity},
+};
+
+constexpr bool RowsAreWellFormed() {
+  for (size_t i = 0; i < SettingCount; ++i) {
+    const SettingRow& row = Settings[i];
+    if (row.id != static_cast<SettingId>(i)) return false;
+    // A read never writes past its field, nor an integer's past the scratch.
+    if (row.kind == TextSetting && (row.readCapacity > row.textCapacity || row.textCapacity == 0))
+      return false;
+    if (row.kind == IntSetting && row.readCapacity > IntSettingCapacity) return false;
+  }
+  return true;
+}
+static_assert(RowsAreWellFormed(), "each setting in its place, each read within its buffer");
+// The integer fields, the colour included, are 32 bits as the file's values are.
+static_assert(sizeof(int) == sizeof(int32_t) && sizeof(COLORREF) == sizeof(int32_t),
+              "32-bit integer settings");
+
+wchar16* TextField(DockletInstance* instance, const SettingRow& row) {
+  return reinterpret_cast<wchar16*>(reinterpret_cast<char*>(instance) + row.field);
 }
 
-int ReadInt(const wchar16* group, const wchar16* key, const wchar16* fallback,
-            const wchar16* path) {
+int32_t IntField(const DockletInstance* instance, const SettingRow& row) {
+  int32_t value;
+  memcpy(&value, reinterpret_cast<const char*>(instance) + row.field, sizeof value);
+  return value;
+}
+
+void SetIntField(DockletInstance* instance, const SettingRow& row, int32_t value) {
+  memcpy(reinterpret_cast<char*>(instance) + row.field, &value, sizeof value);
+}
+
+void ReadSetting(DockletInstance* instance, const SettingRow& row, const wchar16* group,
+                 const wchar16* path) {
+  if (row.kind == TextSetting) {
+    GetPrivateProfileStringW(group, row.key, row.fallback, TextField(instance, row),
+                             row.readCapacity, path);
+    return;
+  }
   wchar16 scratch[IntSettingCapacity] = {};
-  GetPrivateProfileStringW(group, key, fallback, scratch, IntSettingCapacity, path);
-  return ParseSettingInt(scratch);
+  GetPrivateProfileStringW(group, row.key, row.fallback, scratch, row.readCapacity, path);
+  SetIntField(instance, row, ParseSettingInt(scratch));
+}
+
+void WriteSetting(DockletInstance* instance, const SettingRow& row, const wchar16* group,
+                  const wchar16* path) {
+  if (row.kind == TextSetting)
+    WritePrivateProfileStringW(group, row.key, TextField(instance, row), path);
+  else
+    WriteIntSetting(group, row.key, IntField(instance, row), path);
+}
+
+// The group and path in the ANSI code page, as the host itself would open the file.
+// One that does not fit is not the host's group or file any more, so it gives false.
+bool WidenNames(wchar16 (&group)[IniNameCapacity], wchar16 (&path)[IniNameCapacity],
+                const char* iniGroup, const char* iniPath) {
+  return iniPath && iniGroup && AnsiToWide(group, IniNameCapacity, iniGroup) &&
+         AnsiToWide(path, IniNameCapacity, iniPath);
 }
 }  // namespace
 
+int32_t IntSettingDefault(SettingId id) { return ParseSettingInt(Settings[id].fallback); }
+
 void SetDefaultSettings(DockletInstance* instance) {
-  CopyWide(instance->title, TitleCapacity, L"Uptime");
-  CopyWide(instance->imagesFolder, ImagesFolderCapacity, L"icons");
-  instance->labelData = LabelUptime;
-  instance->showTitle = 1;
-  instance->showLeadingZeros = 0;
-  CopyWide(instance->fontName, FontNameCapacity, L"Tahoma");
-  instance->fontSize = 8;
-  instance->fontColor = 0;
+  for (const SettingRow& row : Settings) {
+    if (row.kind == TextSetting)
+      CopyWide(TextField(instance, row), row.textCapacity, row.fallback);
+    else
+      SetIntField(instance, row, ParseSettingInt(row.fallback));
+  }
 }
 
 void LoadSettings(DockletInstance* instance, const char* iniPath, const char* iniGroup) {
   wchar16 group[IniNameCapacity], path[IniNameCapacity];
-  // The group and path are in the ANSI code page, as the host itself would open the
-  // file. One that does not fit is not the host's group or file any more: reading a cut
-  // name could pick up another item's settings, so such an item gets the defaults.
-  if (!iniPath || !iniGroup || !AnsiToWide(group, IniNameCapacity, iniGroup) ||
-      !AnsiToWide(path, IniNameCapacity, iniPath)) {
+  // Reading a cut name could pick up another item's settings, so such an item gets the
+  // defaults, as one without a group or path does.
+  if (!WidenNames(group, path, iniGroup, iniPath)) {
     SetDefaultSettings(instance);
     return;
   }
-  // The read capacities are the file format's, not the fields': a title is cut to 259.
-  ReadText(group, L"Title", L"Uptime", instance->title, 260, path);
-  ReadText(group, L"ImagesFolder", L"icons", instance->imagesFolder, 260, path);
-  instance->labelData = ReadInt(group, L"LabelData", L"1", path);
-  instance->showTitle = ReadInt(group, L"ShowTitle", L"1", path);
-  instance->showLeadingZeros = ReadInt(group, L"ShowLeadingZeros", L"0", path);
-  ReadText(group, L"FontName", L"Tahoma", instance->fontName, FontNameCapacity, path);
-  instance->fontSize = ReadInt(group, L"FontSize", L"8", path);
-  instance->fontColor = static_cast<COLORREF>(ReadInt(group, L"FontColor", L"0", path));
+  for (const SettingRow& row : Settings) ReadSetting(instance, row, group, path);
 }
 
 void WriteIntSetting(const wchar16* group, const wchar16* key, int value, const wchar16* iniPath) {
   wchar16 text[100];
-  FormatDecimal(text, 100, value);
+  FormatDecimal(text, sizeof text / sizeof text[0], value);
   WritePrivateProfileStringW(group, key, text, iniPath);
 }
 
@@ -58,15 +131,6 @@ void SaveSettings(DockletInstance* instance, const char* iniPath, const char* in
   wchar16 group[IniNameCapacity], path[IniNameCapacity];
   // Without a whole group and path there is nowhere safe to write: a missing path would
   // send the keys to win.ini, a cut one to some other file or group.
-  if (!instance || !iniPath || !iniGroup || !AnsiToWide(group, IniNameCapacity, iniGroup) ||
-      !AnsiToWide(path, IniNameCapacity, iniPath))
-    return;
-  WritePrivateProfileStringW(group, L"Title", instance->title, path);
-  WritePrivateProfileStringW(group, L"ImagesFolder", instance->imagesFolder, path);
-  WriteIntSetting(group, L"LabelData", instance->labelData, path);
-  WriteIntSetting(group, L"ShowTitle", instance->showTitle, path);
-  WriteIntSetting(group, L"ShowLeadingZeros", instance->showLeadingZeros, path);
-  WritePrivateProfileStringW(group, L"FontName", instance->fontName, path);
-  WriteIntSetting(group, L"FontSize", instance->fontSize, path);
-  WriteIntSetting(group, L"FontColor", static_cast<int>(instance->fontColor), path);
+  if (!instance || !WidenNames(group, path, iniGroup, iniPath)) return;
+  for (const SettingRow& row : Settings) WriteSetting(instance, row, group, path);
 }

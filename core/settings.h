@@ -1,8 +1,32 @@
 // The item's settings in the host's INI file: one group per item, eight keys.
 #pragma once
+#include <stdint.h>
+
 #include "core/instance.h"
 
-enum { IniNameCapacity = 260, IntSettingCapacity = 20 };
+enum {
+  IniNameCapacity = WidePathCapacity,      // the group and the file's path, widened
+  // Title and ImagesFolder are read with a path's room, whatever their fields hold: a
+  // longer title comes back cut to a path's length, not the field's.
+  IniTextReadCapacity = WidePathCapacity,
+  IntSettingCapacity = 20,                 // an integer's text, read
+};
+
+// The eight settings, in the order in which the file is both read and written.
+enum SettingId {
+  TitleSetting,
+  ImagesFolderSetting,
+  LabelDataSetting,
+  ShowTitleSetting,
+  ShowLeadingZerosSetting,
+  FontNameSetting,
+  FontSizeSetting,
+  FontColorSetting,
+  SettingCount,
+};
+
+// An integer setting's default, as the table of settings gives it.
+int32_t IntSettingDefault(SettingId id);
 
 void SetDefaultSettings(DockletInstance* instance);
 void LoadSettings(DockletInstance* instance, const char* iniPath, const char* iniGroup);

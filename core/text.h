@@ -13,6 +13,10 @@ typedef wchar_t wchar16;
 typedef char16_t wchar16;
 #endif
 
+// The platform's room for a path in UTF-16 units, terminator included (MAX_PATH): what
+// the profile calls are handed and read back, what a folder listing takes and names.
+enum { WidePathCapacity = 260 };
+
 // Byte value = code unit value. The whole source must fit `capacity` units with its
 // terminator; when it does not, `out` becomes empty and the result is false, so a cut
 // text never passes for the host's one.

@@ -18,11 +18,14 @@ extern "C" {
 INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AboutDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The dock's buffers for the docklet's name and author, and for its notes.
+enum { InformationCapacity = 256, NotesCapacity = 2048 };
+
 void WINAPI OnGetInformation(char* name, char* author, int* version, char* notes) {
-  CopyNarrow(name, 256, "Kestrune");
-  CopyNarrow(author, 256, "Aldervane");
+  CopyNarrow(name, InformationCapacity, "Kestrune");
+  CopyNarrow(author, InformationCapacity, "Aldervane");
   if (version) *version = 100;
-  CopyNarrow(notes, 2048, "A Simple Kestrune for ObjectDock");
+  CopyNarrow(notes, NotesCapacity, "A Simple Kestrune for ObjectDock");
 }
 
 DockletInstance* WINAPI OnCreate(HWND docklet, HINSTANCE module, char* iniPath, char* iniGroup) {

@@ -11,10 +11,6 @@
 #include "update/timer.h"
 #include "update/worker.h"
 
-namespace {
-enum { ErrorLabelCapacity = 500 };
-}  // namespace
-
 DockletInstance* CreateItem(HWND docklet, HINSTANCE module, const char* iniPath,
                             const char* iniGroup) {
   DockletInstance* instance = NewInstanceRecord();
@@ -25,7 +21,7 @@ DockletInstance* CreateItem(HWND docklet, HINSTANCE module, const char* iniPath,
   ApplyBackground(instance);
   int status = StartGdiplus(&instance->gdiplusToken);
   if (status != 0) {
-    char label[ErrorLabelCapacity];
+    char label[LabelCapacity];
     snprintf(label, sizeof label, "Error: GdiplusStartup, %d", status);
     HostSetLabel(docklet, label);
   }

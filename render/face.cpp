@@ -6,7 +6,6 @@
 
 namespace {
 const int GlossSize = 127;  // the last column and row of the face stay uncovered
-const int TitleByteCapacity = 500;
 
 // Every colour channel of a digit scaled by the font colour's; alpha left as it is.
 ColorMatrix TintFrom(COLORREF color) {
@@ -39,7 +38,7 @@ void DrawTitle(GpGraphics* graphics, const DockletInstance* instance) {
   wchar16 fontName[FontNameCapacity];
   CopyWide(title, TitleCapacity, instance->title);
   CopyWide(fontName, FontNameCapacity, instance->fontName);
-  char title8[TitleByteCapacity];
+  char title8[TitleCapacity];  // a byte per unit: every title has room
   WideToLatin1(title8, sizeof title8, title);  // empty, so nothing drawn, when it cannot
   const Rect where(0, 19, 127, 10);
   DrawPathText(graphics, title8, fontName, FontStyleBold, instance->fontColor,
@@ -73,7 +72,7 @@ MsvcImage* RenderFace(DockletInstance* instance) {
                                     ColorMatrixFlagsDefault);
 
   const FaceLayout layout = LayoutFaceDigits(instance->uptime, instance->showLeadingZeros);
-  for (int i = 0; i < layout.count && i < 9; ++i) {
+  for (int i = 0; i < layout.count && i < FacePlaceCount; ++i) {
     const DigitPlacement& place = layout.placements[i];
     if (place.value >= DigitCount) continue;
     DrawDigit(graphics.get(), tint.get(), instance->digitImages[place.value], place);

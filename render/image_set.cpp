@@ -2,27 +2,17 @@
 
 #include <string.h>
 
-#include <new>
-
+#include "core/ansi_text.h"
 #include "core/host_services.h"
 #include "render/msvc_image.h"
 #include "render/win32_objects.h"
 
-std::unique_ptr<wchar_t[]> ToWide(const char* text) {
-  if (!text) return nullptr;
-  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (units <= 0) return nullptr;
-  std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[units]);
-  if (!wide || MultiByteToWideChar(CP_ACP, 0, text, -1, wide.get(), units) != units)
-    return nullptr;
-  return wide;
-}
-
 namespace {
-enum { PathCapacity = 270, ExportPathCapacity = 261 };
+// A picture's or the background's path is one of the dock's paths.
+enum { PathCapacity = HostFolderCapacity };
 
 bool FileExists(const char* path) {
-  const std::unique_ptr<wchar_t[]> wide = ToWide(path);
+  const std::unique_ptr<wchar16[]> wide = ToWide(path);
   if (!wide) return false;
   WIN32_FIND_DATAW found;
   const FindHandle search(

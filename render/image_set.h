@@ -1,8 +1,6 @@
 // The image set: digit and gloss pictures owned by the instance, background for the host.
 // LoadImageSet, ReleaseImageSet and SwitchImageSet take the instance's lock themselves.
 #pragma once
-#include <memory>
-
 #include "core/instance.h"
 
 // Loads the pictures of the set `imagesFolder` names, in place of any held.
@@ -14,12 +12,11 @@ void ApplyBackground(DockletInstance* instance);
 // released, the new background is handed to the host, the new pictures are loaded.
 void SwitchImageSet(DockletInstance* instance);
 
-// The file the dock is to export with the item, for its `iteration`: the set's folder,
-// relative folder and `imagesFolder`, written into the dock's 261-byte buffer. There is
-// one such file, so only iteration 0 gives one. False when there is none, and when the
-// folder and name do not fit whole: a cut path would name some other folder.
-bool ExportImageSetFolder(DockletInstance* instance, char* output, int iteration);
+// The dock's buffer for a file to export, in bytes with the terminator.
+enum { ExportPathCapacity = 261 };
 
-// A UTF-16 copy by the ANSI code page, for the test of whether a picture file exists;
-// none on failure.
-std::unique_ptr<wchar_t[]> ToWide(const char* text);
+// The file the dock is to export with the item, for its `iteration`: the set's folder,
+// relative folder and `imagesFolder`, written into the dock's buffer. There is one such
+// file, so only iteration 0 gives one. False when there is none, and when the folder and
+// name do not fit whole: a cut path would name some other folder.
+bool ExportImageSetFolder(DockletInstance* instance, char* output, int iteration);

@@ -1,10 +1,13 @@
 #include "render/path_text.h"
 
+#include "core/ansi_text.h"
+#include "core/instance.h"
 #include "render/gdiplus_objects.h"
 
 namespace {
-// Room for the callers' longest text (499 characters) with plenty to spare.
+// Room for the callers' longest text, a title, with plenty to spare.
 const int WideTextCapacity = 800;
+static_assert(WideTextCapacity >= TitleCapacity, "a whole title is drawn");
 
 const ARGB ShadowColor = 0xA0000000;
 const ARGB EdgeColor = 0xC8000000;
@@ -22,11 +25,8 @@ void DrawPathText(GpGraphics* graphics, const char* text, const wchar16* fontNam
                   bool edge, const Rect* layout) {
   // A text whose UTF-16 form would not fit is refused whole rather than cut: the
   // conversion fails without writing past the buffer, and an empty text draws nothing.
-  wchar_t wide[WideTextCapacity];
-  wide[0] = 0;
-  if (text && !MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, wide, WideTextCapacity))
-    wide[0] = 0;
-  wide[WideTextCapacity - 1] = 0;
+  wchar16 wide[WideTextCapacity];
+  AnsiToWide(wide, WideTextCapacity, text, AnsiPrecomposed);
   const Rect where = layout ? *layout : Rect(0, 0, 0, 0);
 
   OwnedFontFamily family;

@@ -6,6 +6,7 @@
 
 #include "core/ansi_text.h"
 #include "core/host_services.h"
+#include "core/settings.h"
 #include "render/image_set.h"
 #include "render/win32_objects.h"
 #include "resources/resource.h"
@@ -15,6 +16,11 @@
 #include "ui/open_ui.h"
 
 namespace {
+
+enum {
+  DockletFolderCapacity = HostFolderCapacity,   // root and relative folder joined, 8-bit
+  ImageSetNameCapacity = ImagesFolderCapacity,  // a set's name, picked or narrowed
+};
 
 const wchar_t InstanceProperty[] = L"lpData";
 
@@ -140,7 +146,7 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
     instance->showLeadingZeros = leadingZeros ? 1 : 0;
     instance->labelData = LabelDataFromChecks(checks, instance->labelData);
     if (pickedFont[0]) CopyWide(instance->fontName, FontNameCapacity, pickedFont);
-    instance->fontSize = ParseFontSizeText(sizeText);
+    instance->fontSize = ParseFontSizeText(sizeText, IntSettingDefault(FontSizeSetting));
     instance->fontColor = color;
   }
   EndDialog(dialog, 0);

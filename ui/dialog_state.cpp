@@ -1,31 +1,11 @@
 #include "ui/dialog_state.h"
 
-#include "core/label_bits.h"
-
 namespace {
 const uint32_t DirectoryAttribute = 0x10;
 }  // namespace
 
-LabelChecks LabelChecksFor(int labelData) {
-  LabelChecks checks;
-  checks.title = (labelData & LabelTitle) != 0;
-  checks.uptime = (labelData & LabelUptime) != 0;
-  checks.hidden = (labelData & LabelHidden) != 0;
-  return checks;
-}
-
-int LabelDataFromChecks(const LabelChecks& checks, int oldLabelData) {
-  int value = oldLabelData;
-  if (checks.title)
-    value = LabelTitle;
-  else if (checks.uptime)
-    value = LabelUptime;
-  if (checks.hidden) value ^= LabelHidden;
-  return value;
-}
-
-int32_t ParseFontSizeText(const wchar16* text) {
-  if (!text || text[0] == 0) return DefaultFontSize;
+int32_t ParseFontSizeText(const wchar16* text, int32_t emptySize) {
+  if (!text || text[0] == 0) return emptySize;
   return ParseSettingInt(text);
 }
 

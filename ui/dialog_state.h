@@ -1,6 +1,6 @@
-// The configuration dialog's decisions as values: the label check boxes from the
-// label bits and back, the size field's number, which image-set entries are offered
-// and when a picked set replaces the current one. No platform headers.
+// The configuration dialog's decisions as values: the size field's number, which
+// image-set entries are offered and when a picked set replaces the current one. No
+// platform headers.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -8,14 +8,11 @@
 #include "core/text.h"
 
 enum {
-  DockletFolderCapacity = 270,   // root + relative folder, 8-bit
-  ListFolderCapacity = 260,      // the same widened for the listing
+  ListFolderCapacity = WidePathCapacity,       // the docklet's folder widened for the listing
   SearchPatternCapacity = 275,
-  ImageSetNameCapacity = 270,
-  ImageSetCompareCapacity = 260,
+  ImageSetCompareCapacity = WidePathCapacity,  // the current set, as a listed name
   FontSizeTextCapacity = 25,     // read from the size field
   SizeTextCapacity = 20,         // written into it
-  DefaultFontSize = 8,
   // The spin control's range. The control writes its value without a thousands
   // separator only up to three digits (its template has no UDS_NOTHOUSANDS, and "1,000"
   // would not read back as a size), so 999 is as far as it can count; every size the
@@ -24,25 +21,10 @@ enum {
   FontSizeSpinHighest = 999,
 };
 
-// Check states of "Show Title", "Show Uptime" and "Hide Label" (IDC_LABEL_TITLE,
-// IDC_LABEL_UPTIME, IDC_HIDE_LABEL).
-struct LabelChecks {
-  bool title;
-  bool uptime;
-  bool hidden;
-};
-
-// Each box mirrors its own bit, so 3 checks both radio buttons and 0 or 4 neither.
-LabelChecks LabelChecksFor(int labelData);
-
-// The label bits that OK stores. A checked radio button replaces the bits; with none
-// checked the old value stays, every bit included. A checked "Hide Label" then flips
-// the hidden bit rather than setting it.
-int LabelDataFromChecks(const LabelChecks& checks, int oldLabelData);
-
-// The size field's text as a size: empty gives the default 8, otherwise the same loose
-// decimal reading as the settings file (so "0012" is 12 and "0" stays 0).
-int32_t ParseFontSizeText(const wchar16* text);
+// The size field's text as a size: empty gives `emptySize` (the setting's default),
+// otherwise the same loose decimal reading as the settings file (so "0012" is 12 and "0"
+// stays 0).
+int32_t ParseFontSizeText(const wchar16* text, int32_t emptySize);
 
 // True for a listing entry that names an image set: a folder other than "." and "..".
 // Hidden and system folders count like any other.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/settings.h"
 #include "render/gdiplus_objects.h"
 #include "render/path_text.h"
 #include "resources/resource.h"
@@ -118,7 +119,7 @@ void PreviewSizeChanged(HWND dialog) {
   if (!preview) return;
   wchar16 text[FontSizeTextCapacity];
   ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), text, FontSizeTextCapacity);
-  preview->size = ParseFontSizeText(text);
+  preview->size = ParseFontSizeText(text, IntSettingDefault(FontSizeSetting));
   RenderFontPreview(dialog, IDC_PREVIEW, preview->fontName, preview->size, preview->color);
 }
 

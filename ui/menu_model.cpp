@@ -7,6 +7,7 @@ unsigned Check(bool on) { return on ? MenuFlagChecked : MenuFlagString; }
 }  // namespace
 
 void BuildMenuEntries(const MenuSettings& s, MenuEntry (&entries)[MenuEntryCount]) {
+  const LabelChecks label = LabelChecksFor(s.labelData);
   const MenuEntry table[MenuEntryCount] = {
       {MenuConfigure, MenuFlagString, "Kestrune Settings..."},
       {MenuUpdateNow, MenuFlagString, "Update Now"},
@@ -15,9 +16,9 @@ void BuildMenuEntries(const MenuSettings& s, MenuEntry (&entries)[MenuEntryCount
       {MenuShowTitle, Check(s.showTitle != 0), "Show Title"},
       {MenuShowLeadingZeros, Check(s.showLeadingZeros != 0), "Show Leading Zeros"},
       {MenuSecondSeparator, MenuFlagSeparator, ""},
-      {MenuLabelTitle, Check((s.labelData & LabelTitle) != 0), "Show Title at Docklet Label"},
-      {MenuLabelUptime, Check((s.labelData & LabelUptime) != 0), "Show Uptime at Docklet Label"},
-      {MenuHideLabel, Check((s.labelData & LabelHidden) != 0), "Hide Docklet Label"},
+      {MenuLabelTitle, Check(label.title), "Show Title at Docklet Label"},
+      {MenuLabelUptime, Check(label.uptime), "Show Uptime at Docklet Label"},
+      {MenuHideLabel, Check(label.hidden), "Hide Docklet Label"},
   };
   for (int i = 0; i < MenuEntryCount; ++i) entries[i] = table[i];
 }

@@ -4,7 +4,8 @@ namespace {
 
 bool IsDialogWindow(HWND window) {
   wchar_t className[16];
-  return GetClassNameW(window, className, 16) > 0 && lstrcmpW(className, L"#32770") == 0;
+  return GetClassNameW(window, className, sizeof className / sizeof className[0]) > 0 &&
+         lstrcmpW(className, L"#32770") == 0;
 }
 
 BOOL CALLBACK EndIfOwnedBy(HWND window, LPARAM owner) {

@@ -39,7 +39,8 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
-enum { LabelBufferSize = 500 };
+static_assert(static_cast<int>(LabelCapacity) >= static_cast<int>(UptimeTextCapacity),
+              "the uptime's words fit the label whole");
 
 HMODULE ThisModule() { return reinterpret_cast<HMODULE>(&__ImageBase); }
 
@@ -48,7 +49,7 @@ HMODULE ThisModule() { return reinterpret_cast<HMODULE>(&__ImageBase); }
 struct UpdateSnapshot {
   int leadingZeros;
   int labelBits;
-  char title[LabelBufferSize];
+  char title[LabelCapacity];
 };
 
 UpdateSnapshot TakeSnapshot(DockletInstance* instance) {
@@ -56,22 +57,22 @@ UpdateSnapshot TakeSnapshot(DockletInstance* instance) {
   InstanceLock lock(instance);
   snapshot.leadingZeros = instance->showLeadingZeros;
   snapshot.labelBits = instance->labelData;
-  WideToLatin1(snapshot.title, LabelBufferSize, instance->title);  // empty when not 8-bit
+  WideToLatin1(snapshot.title, LabelCapacity, instance->title);  // empty when not 8-bit
   return snapshot;
 }
 
 // The label the bits ask for; false when they leave the label alone.
 bool LabelFor(const UpdateSnapshot& snapshot, const UptimeBreakdown& uptime,
-              char (&label)[LabelBufferSize]) {
+              char (&label)[LabelCapacity]) {
   switch (LabelContentFor(snapshot.labelBits)) {
     case LabelEmptied:
       label[0] = 0;
       return true;
     case LabelShowsTitle:
-      memcpy(label, snapshot.title, LabelBufferSize);
+      memcpy(label, snapshot.title, LabelCapacity);
       return true;
     case LabelShowsUptime:
-      WideToLatin1(label, LabelBufferSize, uptime.text);
+      WideToLatin1(label, LabelCapacity, uptime.text);
       return true;
     case LabelLeftAlone:
       break;
@@ -85,7 +86,7 @@ void RunOneUpdate(DockletInstance* instance) {
                               &instance->destroying))
     return;
 
-  char label[LabelBufferSize];
+  char label[LabelCapacity];
   if (LabelFor(snapshot, instance->uptime, label)) {
     if (IsDestroying(instance)) return;
     HostSetLabel(instance->dockletWindow, label);

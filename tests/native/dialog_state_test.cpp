@@ -11,81 +11,24 @@ namespace {
 const wchar16* W(const char16_t* s) { return reinterpret_cast<const wchar16*>(s); }
 std::u16string U(const wchar16* s) { return reinterpret_cast<const char16_t*>(s); }
 
-TEST(LabelChecks, EachBoxShowsItsOwnBit) {
-  struct Case {
-    int labelData;
-    bool title, uptime, hidden;
-  } cases[] = {
-      {0, false, false, false}, {1, false, true, false}, {2, true, false, false},
-      {3, true, true, false},   {4, false, false, true}, {5, false, true, true},
-      {6, true, false, true},   {7, true, true, true},   {8, false, false, false},
-      {-1, true, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("labelData " + std::to_string(c.labelData));
-    LabelChecks checks = LabelChecksFor(c.labelData);
-    EXPECT_EQ(checks.title, c.title);
-    EXPECT_EQ(checks.uptime, c.uptime);
-    EXPECT_EQ(checks.hidden, c.hidden);
-  }
-}
-
-TEST(LabelChecks, OkGivesBackWhatAnUntouchedDialogShowed) {
-  struct Case {
-    int labelData;
-    int afterOk;
-  } cases[] = {
-      {1, 1}, {6, 6}, {5, 5}, {2, 2},
-      {4, 0},   // no radio button: the old value flipped by the checked box
-      {0, 0},
-      {3, 2},   // both radio buttons shown: the title one wins
-      {7, 6},
-      {0x11, 1}, {0x18, 0x18},  // unknown bits survive only without a radio button
-      {0x1C, 0x18},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("labelData " + std::to_string(c.labelData));
-    EXPECT_EQ(LabelDataFromChecks(LabelChecksFor(c.labelData), c.labelData), c.afterOk);
-  }
-}
-
-TEST(LabelChecks, OkAfterTheUserChangedTheBoxes) {
-  struct Case {
-    int old;
-    LabelChecks checks;
-    int afterOk;
-  } cases[] = {
-      {4, {false, false, false}, 4},  // hide cleared by the user: the old bit stays
-      {0, {false, false, true}, 4},   // hide checked by the user
-      {0, {true, false, true}, 6},
-      {4, {true, false, true}, 6},
-      {1, {true, false, false}, 2},
-      {2, {false, true, false}, 1},
-      {6, {false, true, false}, 1},   // radio picked, hide cleared: hidden goes
-      {5, {false, true, true}, 5},
-      {1, {false, true, true}, 5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("old " + std::to_string(c.old));
-    EXPECT_EQ(LabelDataFromChecks(c.checks, c.old), c.afterOk);
-  }
-}
-
-TEST(FontSizeText, EmptyIsEightAndTheRestParsesLoosely) {
+TEST(FontSizeText, EmptyIsTheDefaultAndTheRestParsesLoosely) {
+  const int32_t emptySize = 8;
   struct Case {
     const char16_t* text;
     int32_t size;
   } cases[] = {
-      {u"", 8},           {u"0012", 12},       {u"0", 0},           {u"24", 24},
+      {u"", emptySize},   {u"0012", 12},       {u"0", 0},           {u"24", 24},
       {u" 7", 7},         {u"-3", -3},         {u"12pt", 12},       {u"x", 0},
       {u"999999999999999999999999", INT32_MAX}, {u"-99999999999", INT32_MIN},
       {u"2,147", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
-    EXPECT_EQ(ParseFontSizeText(W(c.text)), c.size);
+    EXPECT_EQ(ParseFontSizeText(W(c.text), emptySize), c.size);
   }
-  EXPECT_EQ(ParseFontSizeText(nullptr), 8);
+  EXPECT_EQ(ParseFontSizeText(nullptr, emptySize), emptySize);
+  EXPECT_EQ(ParseFontSizeText(W(u""), 13), 13);  // whatever the setting's default is
+  EXPECT_EQ(ParseFontSizeText(W(u"8"), 13), 8);
 }
 
 TEST(ImageSetFolder, OnlyFoldersOtherThanTheDotEntries) {

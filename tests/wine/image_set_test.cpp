@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ansi_text.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "render/image_set.h"
