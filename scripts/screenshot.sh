@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Pictures for the README, taken from the built DLL under Xvfb:
+# Pictures for the README and the pages in docs/, taken from the built DLL under Xvfb:
 #   docs/about.png      the About dialog
 #   docs/configure.png  the configuration dialog, listing the image sets
 #   docs/menu.png       the right-click menu

@@ -58,8 +58,8 @@ struct Strip {
 // its icons.
 void PaintShelf(Strip& s) {
   for (int y = 0; y < s.height; ++y) {
-    const int shade = 52 - 26 * y / s.height;
-    const DWORD c = RGB(shade + 6, shade + 2, shade) ;  // BGR in a DIB: a cool grey
+    const DWORD shade = 52 - 26 * y / s.height;
+    const DWORD c = shade << 16 | (shade + 2) << 8 | (shade + 6);  // 0x00RRGGBB: a cool grey
     for (int x = 0; x < s.width; ++x) s.pixels[y * s.width + x] = c;
   }
 }
