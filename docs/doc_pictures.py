@@ -1,6 +1,6 @@
 """What the scripts that draw the README's pictures share: the caption font, the
 checkerboard that shows transparency, and a face drawn by the docklet's own code under
-Wine (scripts/render-face.sh) at the title size Wine draws legibly."""
+Wine (scripts/render-face.sh) at the smallest title size Wine draws whole."""
 import os
 import subprocess
 
@@ -8,9 +8,10 @@ from PIL import Image, ImageDraw, ImageFont
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEXT, MUTED = (30, 34, 40), (96, 104, 112)
-# Under Wine, glyph outlines at 8 px lose strokes ("Uptime" reads "Jp.me"); at 11 the
-# title is legible.
-TITLE_SIZE = "11"
+# Wine fills the title's glyph path without anti-aliasing, though the face asks for it,
+# so at small sizes whole strokes fall between pixels: at the default 8 "Uptime" reads
+# "Jp.me", and at 9 to 11 the "m" or "t" still breaks. At 12 every letter is whole.
+TITLE_SIZE = "12"
 
 
 def font(size, bold=False):

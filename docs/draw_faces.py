@@ -9,8 +9,9 @@
 
     /usr/bin/python3 docs/draw_faces.py
 
-The title is drawn at size 11 rather than the default 8: Wine's glyph outlines lose
-strokes at 8 (the default "Uptime" reads "Jp.me"), which is Wine's doing, not the face's.
+The title is drawn at size 12 rather than the default 8: Wine fills the glyph path
+without the anti-aliasing the face asks for, so at 8 "Uptime" reads "Jp.me" (the
+outlines themselves are right), which is Wine's doing, not the face's.
 """
 import os
 import sys
@@ -26,10 +27,6 @@ TINTS = [("000000", "black (a new item)"), ("000080", "navy"), ("B01818", "red")
          ("1E6E32", "green")]
 GALLERY_UPTIME = ["--days", "12", "--hours", "7", "--minutes", "8", "--seconds", "9"]
 MARGIN, GAP, HEADER, ROW_LABEL = 16, 14, 26, 150
-
-
-
-
 
 
 def main():

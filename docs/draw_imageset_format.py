@@ -35,10 +35,6 @@ GLOSS_COLOUR = (20, 150, 90)
 UPTIME = ["--days", "197", "--hours", "23", "--minutes", "45", "--seconds", "36"]
 
 
-
-
-
-
 def box(x, y, w, h):
     """Face pixels to the picture's, inside the margin."""
     return [MARGIN + x * SCALE, MARGIN + y * SCALE,
@@ -53,8 +49,6 @@ def dashed_rectangle(draw, rect, colour, dash=8, width=2):
     for y in range(t, b, dash * 2):
         draw.line([(l, y), (l, min(y + dash, b))], fill=colour, width=width)
         draw.line([(r, y), (r, min(y + dash, b))], fill=colour, width=width)
-
-
 
 
 def tinted(picture, rgb):

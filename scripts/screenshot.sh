@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Pictures for the README, taken from the built DLL under Xvfb:
+# Pictures for the README and the pages in docs/, taken from the built DLL under Xvfb:
 #   docs/about.png      the About dialog
 #   docs/configure.png  the configuration dialog, listing the image sets
 #   docs/menu.png       the right-click menu
-#   docs/dock.png       three items in our dock
+#   docs/dock.png       four items on a dock's strip, for a fixed uptime
 # and then the faces drawn by the face command: docs/face-*.png and docs/gallery.png
 # (docs/draw_faces.py), docs/imageset-format.png and docs/face-glass.png
 # (docs/draw_imageset_format.py), docs/imageset-from-font.png (docs/draw_font_sets.py).
@@ -46,16 +46,21 @@ shoot about docs/about.png
 shoot configure docs/configure.png
 shoot menu docs/menu.png
 
-# Three items in our dock, as a user would see them: the defaults (title at size 11),
-# a titled one in navy with leading zeros, and a red one without its title.
-cmake --build --preset windows --target dock >build/logs/screenshot-build.log 2>&1
+# Four items side by side on a dock's strip, for a fixed uptime of 12 days 7 hours 8
+# minutes 9 seconds fed through the docklet's performance-data query: the defaults
+# (title at size 12), a navy one with leading zeros and its title as the label, one of
+# the glass set in green, and a red one without its title. Each face and its label come
+# from the same update.
 bash scripts/package.sh >/dev/null
 ini=$root/build/screenshot-dock.ini
-printf '[Kestrune1]\r\nFontSize=11\r\n[Kestrune2]\r\nShowLeadingZeros=1\r\nTitle=Server\r\nLabelData=2\r\nFontColor=8388608\r\nFontSize=11\r\n[Kestrune3]\r\nFontColor=255\r\nShowTitle=0\r\n' >"$ini"
-rm -f docs/dock.png
-wine "$root/build/windows/bin/dock.exe" --folder "$(winepath -w "$root/dist/Kestrune")" --instances 3 \
-  --seconds 3 --ini "$(winepath -w "$ini")" --shot "$(winepath -w "$root/docs/dock.png")" </dev/null
-[ -s docs/dock.png ] || { echo "screenshot: no picture of the dock" >&2; exit 1; }
+printf '[Kestrune1]\r\nFontSize=12\r\n[Kestrune2]\r\nShowLeadingZeros=1\r\nTitle=Server\r\nLabelData=2\r\nFontColor=8388608\r\nFontSize=12\r\n[Kestrune3]\r\nImagesFolder=glass\r\nFontColor=3305502\r\nFontSize=12\r\n[Kestrune4]\r\nFontColor=255\r\nShowTitle=0\r\n' >"$ini"
+out=$root/docs/dock.png parts=$root/build/logs/screenshot-dock.parts
+rm -f "$out"
+wine "$tool" dock "$(winepath -w "$out")" "$(winepath -w "$root/dist/Kestrune")" \
+  "$(winepath -w "$ini")" 4 </dev/null >"$parts"
+[ -s "$out" ] || { echo "screenshot: no picture of the dock" >&2; exit 1; }
+/usr/bin/python3 tools/screenshot/check_picture.py "$out" "$parts" ||
+  { echo "screenshot: docs/dock.png does not show what it must" >&2; exit 1; }
 echo "screenshot: docs/dock.png"
 
 # The faces: each drawing script runs the face command under a Wine session of its own.

@@ -1,10 +1,12 @@
-// kestrune_screenshot <subject> <picture.png> [docklet folder]
+// kestrune_screenshot about|configure|menu <picture.png> [folder]
+// kestrune_screenshot dock <picture.png> <docklet folder> <INI file> <items>
 //
 // Loads Kestrune.dll from beside this program, opens one of its windows over a
 // stand-in docklet window, copies the window from the screen once it has painted,
 // saves it as PNG and closes it again. Run it under an X display (scripts/screenshot.sh
-// starts Xvfb). The docklet folder (with a trailing backslash) is what this program
-// reports as the dock's root folder, so the configuration dialog lists its image sets.
+// starts Xvfb). The folder (with a trailing backslash) is what this program reports as
+// the dock's root folder, so the configuration dialog lists its image sets.
+// `dock` draws items side by side on a dock's strip instead (tools/screenshot/dock_strip.h).
 //
 // Once saved, it prints what the picture must show, one line per part, for
 // tools/screenshot/check_picture.py to look for:
@@ -23,13 +25,16 @@
 #include "core/settings.h"
 #include "dockhost/common_controls.h"
 #include "dockhost/dialog_script.h"
+#include "dockhost/dock_host.h"
 #include "dockhost/docklet_exports.h"
+#include "dockhost/options.h"
 #include "dockhost/png_file.h"
 #include "dockhost/scoped_gdiplus.h"
 #include "dockhost/text_convert.h"
 #include "render/gdiplus_objects.h"
 #include "render/win32_objects.h"
 #include "resources/resource.h"
+#include "tools/screenshot/dock_strip.h"
 
 namespace {
 
@@ -241,20 +246,46 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   s.subject->close(s.window);
 }
 
+const char Usage[] =
+    "usage: kestrune_screenshot about|configure|menu <picture.png> [folder]\n"
+    "       kestrune_screenshot dock <picture.png> <docklet folder> <INI file> <items>\n";
+
+HMODULE LoadDockletBesideProgram() {
+  wchar_t dll[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, dll, MAX_PATH);
+  while (n && dll[n - 1] != L'\\') --n;
+  if (n + lstrlenW(L"Kestrune.dll") >= MAX_PATH) return nullptr;
+  lstrcpyW(dll + n, L"Kestrune.dll");
+  return LoadLibraryW(dll);
+}
+
+int ShootDock(int argc, wchar_t** argv) {
+  DockStripRequest request;
+  long long items = 0;
+  if (argc != 6 || !dockhost::ParseWholeNumber(std::wstring(argv[5]), 1, 8, &items)) {
+    fputs(Usage, stderr);
+    return 2;
+  }
+  request.picture = argv[2];
+  request.folder = dockhost::Narrow(argv[3]);
+  request.ini = dockhost::Narrow(argv[4]);
+  request.items = static_cast<int>(items);
+  request.docklet = LoadDockletBesideProgram();
+  if (!request.docklet) {
+    fprintf(stderr, "screenshot: Kestrune.dll not loaded\n");
+    return 1;
+  }
+  dockhost::ScopedGdiplus gdiplus;
+  if (!gdiplus.ok()) return 1;
+  return ShootDockStrip(request) ? 0 : 1;
+}
+
 }  // namespace
 
-// The two dock functions the configuration dialog asks for its image-set folder; the
-// others are left out, so the docklet skips them.
-extern "C" void WINAPI DockletGetRootFolder(HWND, char* buffer) {
-  if (buffer) lstrcpyA(buffer, g_root);
-}
-extern "C" void WINAPI DockletGetRelativeFolder(HWND, char* buffer) {
-  if (buffer) buffer[0] = 0;
-}
-
 int wmain(int argc, wchar_t** argv) {
+  if (argc >= 2 && lstrcmpiW(argv[1], L"dock") == 0) return ShootDock(argc, argv);
   if (argc != 3 && argc != 4) {
-    fprintf(stderr, "usage: kestrune_screenshot about|configure|menu <picture.png> [folder]\n");
+    fputs(Usage, stderr);
     return 2;
   }
   const std::string root = argc == 4 ? dockhost::Narrow(argv[3]) : std::string();
@@ -272,12 +303,10 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
 
-  wchar_t dll[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, dll, MAX_PATH);
-  while (n && dll[n - 1] != L'\\') --n;
-  if (n + lstrlenW(L"Kestrune.dll") >= MAX_PATH) return 1;
-  lstrcpyW(dll + n, L"Kestrune.dll");
-  g_docklet = LoadLibraryW(dll);
+  // The dock's folders as the configuration dialog asks for them: the image sets'
+  // folder is the root.
+  dockhost::SetDefaultFolders(g_root, "");
+  g_docklet = LoadDockletBesideProgram();
   if (!g_docklet) {
     fprintf(stderr, "screenshot: Kestrune.dll not loaded\n");
     return 1;
