@@ -73,10 +73,9 @@ void LoadPictures(DockletInstance* instance) {
     fileName[1] = static_cast<char>('0' + digit);
     instance->digitImages[digit] = LoadPicture(instance, root, relative, folder, fileName);
   }
+  // Stopped half-way by a destruction, the pictures loaded so far stay in their slots,
+  // which the item's end releases.
   instance->glossImage = LoadPicture(instance, root, relative, folder, "\\gloss.png");
-  // The dock destroyed the item from inside one of its loads: what came before that is
-  // given back now rather than kept as half a set.
-  if (IsDestroying(instance)) ReleaseImageSet(instance);
 }
 }  // namespace
 
