@@ -42,14 +42,15 @@ struct DockletInstance {
   // Below the host-visible fields: what keeps workers, the item's menu and dialogs and
   // the host's thread apart (update/worker.cpp states the rule).
   CRITICAL_SECTION lock;        // the settings and pictures
-  CRITICAL_SECTION workerLock;  // workerThread, updatePending, holders, openDialogs; never held long
-  int updatePending;            // a start was asked for while a worker ran
-  // OnDestroy has begun: nothing more is stored or asked of the host. It and the hold
-  // count are item life's (update/item_life.h).
+  // workerThread, updatePending, holders and openDialogs; never held long.
+  CRITICAL_SECTION workerLock;
+  int updatePending;  // a start was asked for while a worker ran
+  // OnDestroy has begun: nothing more is stored or asked of the host. The mark and the
+  // hold count are item life's (update/item_life.h).
   volatile LONG destroying;
   int holders;  // besides the host's: the running worker, each open menu or dialog, OnDestroy
-  OpenDialogWindow* openDialogs;  // this item's dialogs open on the host's thread, innermost first
-  int menuOpen;                 // this item's menu is being tracked
+  OpenDialogWindow* openDialogs;  // open on the host's thread, innermost first
+  int menuOpen;                   // this item's menu is being tracked
   ULONG_PTR gdiplusToken;       // this instance's own GDI+ startup, 0 when it failed
 };
 

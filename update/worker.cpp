@@ -14,8 +14,8 @@
 // - Two locks per item. `lock` guards the settings and pictures: the host's thread takes
 //   it to change them (menu, dialog OK, loading a set), a worker to take its snapshot and
 //   for the whole of a drawing. `workerLock` guards the bookkeeping (`workerThread`,
-//   `updatePending`, `holders`) and is only ever held for a few instructions, so a tick
-//   and OnDestroy's first steps never wait for a drawing.
+//   `updatePending`, `holders`, `openDialogs`) and is only ever held for a few
+//   instructions, so a tick and OnDestroy's first steps never wait for a drawing.
 // - A worker never holds either lock across a host call: a dock may answer
 //   DockletSetLabel and DockletSetImageOverlay with a message sent to its own thread,
 //   which may at that moment be waiting for a lock. The host's thread does call the host
