@@ -7,7 +7,6 @@ DockletInstance* NewInstanceRecord() {
   if (!instance) return nullptr;
   InitializeCriticalSection(&instance->lock);
   InitializeCriticalSection(&instance->workerLock);
-  instance->holders = 1;
   return instance;
 }
 

@@ -20,6 +20,13 @@ enum {
 // A Gdiplus::Image made by the host (MSVC layout); see render/msvc_image.h.
 struct MsvcImage;
 
+// One of the item's dialogs while it is open (ui/open_ui.h keeps them).
+struct OpenDialogWindow {
+  HWND window;  // none until the dialog's window is made
+  int ended;    // OnDestroy has ended it
+  OpenDialogWindow* next;
+};
+
 struct DockletInstance {
   HWND dockletWindow;
   HINSTANCE moduleInstance;
@@ -39,17 +46,20 @@ struct DockletInstance {
   // Below the host-visible fields: what keeps workers, the item's menu and dialogs and
   // the host's thread apart (update/worker.cpp states the rule).
   CRITICAL_SECTION lock;        // the settings and pictures
-  CRITICAL_SECTION workerLock;  // workerThread, updatePending, holders; never held long
-  int updatePending;            // a start was asked for while a worker ran
-  volatile LONG destroying;     // OnDestroy has begun: nothing more is stored or asked of the host
-  int holders;     // the host until OnDestroy, the running worker, each open menu or dialog
-  int openDialogs;              // this item's dialogs open on the host's thread
-  int menuOpen;                 // this item's menu is being tracked
+  // workerThread, updatePending, holders and openDialogs; never held long.
+  CRITICAL_SECTION workerLock;
+  int updatePending;  // a start was asked for while a worker ran
+  // OnDestroy has begun: nothing more is stored or asked of the host. The mark and the
+  // hold count are item life's (update/item_life.h).
+  volatile LONG destroying;
+  int holders;  // besides the host's: the running worker, each open menu or dialog, OnDestroy
+  OpenDialogWindow* openDialogs;  // open on the host's thread, innermost first
+  int menuOpen;                   // this item's menu is being tracked
   ULONG_PTR gdiplusToken;       // this instance's own GDI+ startup, 0 when it failed
 };
 
-// A zero-filled record with its locks ready and the host as its one holder; null when no
-// memory can be had.
+// A zero-filled record with its locks ready, the host's until it is marked as going
+// away; null when no memory can be had.
 DockletInstance* NewInstanceRecord();
 void FreeInstanceRecord(DockletInstance* instance);
 

@@ -36,14 +36,14 @@ void DestroyItem(DockletInstance* instance) {
   // The timer would otherwise keep ticking for a record that no longer exists, and a
   // dock that forwards one more tick would hand us freed memory.
   StopUpdateTimer(instance);
+  // The record stays for the steps below; whoever lets go last (this thread, a worker or
+  // an open dialog) releases the pictures and GDI+ and frees the record.
+  ItemHold whileDestroying(instance);
   // Marks the item as going away before anything else, so that neither a worker nor a
   // menu or dialog of the item open further up this thread's stack stores or asks more.
-  InterlockedExchange(&instance->destroying, 1);
+  MarkItemGoingAway(instance);
   EndOpenUi(instance);
   // Bounded: a worker stuck in a host call that the dock never answers keeps the record
   // and ends the item itself once the call returns.
   StopUpdateWorker(instance);
-  // The host's hold; whoever lets go last (this thread, a worker or an open dialog)
-  // releases the pictures and GDI+ and frees the record.
-  ReleaseItem(instance);
 }

@@ -9,6 +9,6 @@
 DockletInstance* CreateItem(HWND docklet, HINSTANCE module, const char* iniPath,
                             const char* iniGroup);
 
-// The item's timer, menu, dialogs and worker ended, and the host's hold on the record
-// let go; nothing without an instance.
+// The item's timer, menu, dialogs and worker ended, and the item marked as going away,
+// so the record goes with its last holder; nothing without an instance.
 void DestroyItem(DockletInstance* instance);

@@ -21,12 +21,14 @@ bool FileExists(const char* path) {
 }
 
 // The host's picture for one file of the set, or none. A path that would not fit its
-// buffer is not looked for at all: cut short, it could name some other file.
-MsvcImage* LoadPicture(const char* root, const char* relative, const char* folder,
-                       const char* fileName) {
+// buffer is not looked for at all: cut short, it could name some other file. Nothing is
+// asked of the host for an item going away.
+MsvcImage* LoadPicture(DockletInstance* instance, const char* root, const char* relative,
+                       const char* folder, const char* fileName) {
   char path[PathCapacity];
   if (!JoinPath(path, sizeof path, root, relative, folder, fileName)) return nullptr;
   if (!FileExists(path)) return nullptr;
+  if (IsDestroying(instance)) return nullptr;
   return HostLoadGdiplusImage(path);
 }
 
@@ -50,17 +52,20 @@ void LoadPictures(DockletInstance* instance) {
   char root[HostFolderCapacity], relative[HostFolderCapacity];
   // A folder text too long for its buffer leaves nothing sound to build on: the set
   // counts as not found, rather than being looked for in some other folder.
-  if (!HostGetRootFolder(instance->dockletWindow, root)) return;
-  if (!HostGetRelativeFolder(instance->dockletWindow, relative)) return;
+  if (IsDestroying(instance) || !HostGetRootFolder(instance->dockletWindow, root)) return;
+  if (IsDestroying(instance) || !HostGetRelativeFolder(instance->dockletWindow, relative))
+    return;
   char folder[ImagesFolderCapacity];
   WideToLatin1(folder, sizeof folder, instance->imagesFolder);  // empty when it cannot
 
   for (int digit = 0; digit < DigitCount; ++digit) {
     char fileName[] = "\\0.png";
     fileName[1] = static_cast<char>('0' + digit);
-    instance->digitImages[digit] = LoadPicture(root, relative, folder, fileName);
+    instance->digitImages[digit] = LoadPicture(instance, root, relative, folder, fileName);
   }
-  instance->glossImage = LoadPicture(root, relative, folder, "\\gloss.png");
+  // Stopped half-way by a destruction, the pictures loaded so far stay in their slots,
+  // which the item's end releases.
+  instance->glossImage = LoadPicture(instance, root, relative, folder, "\\gloss.png");
 }
 }  // namespace
 
@@ -87,14 +92,17 @@ void ApplyBackground(DockletInstance* instance) {
   // Every way of failing (a folder the host reports too long, a set name that has no
   // 8-bit form, a path that would not fit) hands over the empty path, so the host drops
   // the previous set's background instead of keeping it or loading a wrong file.
+  // Nothing is asked of the host, and nothing handed to it, for an item going away.
+  if (IsDestroying(instance)) return;
   if (HostGetRelativeFolder(instance->dockletWindow, relative) &&
       WideToLatin1(folder, sizeof folder, instance->imagesFolder))
     JoinPath(path, sizeof path, relative, folder, "\\background.png");
+  if (IsDestroying(instance)) return;
   HostSetImageFile(instance->dockletWindow, path);
 }
 
 bool ExportImageSetFolder(DockletInstance* instance, char* output, int iteration) {
-  if (iteration != 0 || !instance || !output) return false;
+  if (iteration != 0 || !instance || !output || IsDestroying(instance)) return false;
   HostGetRelativeFolderInto(instance->dockletWindow, output);
   char name[ImagesFolderCapacity];
   {

@@ -3,6 +3,7 @@
 #include "core/ansi_text.h"
 #include "core/instance.h"
 #include "render/gdiplus_objects.h"
+#include "render/opaque_color.h"
 
 namespace {
 // Room for the callers' longest text, a title, with plenty to spare.
@@ -12,12 +13,6 @@ static_assert(WideTextCapacity >= TitleCapacity, "a whole title is drawn");
 const ARGB ShadowColor = 0xA0000000;
 const ARGB EdgeColor = 0xC8000000;
 const UINT ShadowOffset = 2;
-
-// The COLORREF's alpha byte plays no part: the text is always opaque.
-ARGB OpaqueFromColorRef(COLORREF color) {
-  ARGB red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
-  return 0xFF000000u | red << 16 | green << 8 | blue;
-}
 }  // namespace
 
 void DrawPathText(GpGraphics* graphics, const char* text, const wchar16* fontName, int style,
@@ -37,6 +32,7 @@ void DrawPathText(GpGraphics* graphics, const char* text, const wchar16* fontNam
   OwnedSolidFill shadowBrush, textBrush;
   GdipCreateSolidFill(ShadowColor, shadowBrush.out());
   GdipCreatePen1(EdgeColor, 1.0f, UnitWorld, edgePen.out());
+  // The text is always opaque, whatever the colour's top byte holds.
   GdipCreateSolidFill(OpaqueFromColorRef(color), textBrush.out());
 
   OwnedPath path;

@@ -38,12 +38,15 @@ bool IsChecked(HWND dialog, int id) {
 
 // Root folder followed by the relative folder, as the host reports them for the docklet
 // window. False when either answer, or the two together, would not fit the buffer: the
-// list is then left empty rather than filled from some other folder.
-bool DockletFolder(HWND docklet, char (&folder)[DockletFolderCapacity]) {
+// list is then left empty rather than filled from some other folder. False too once the
+// item is going away, and then the host is asked nothing more.
+bool DockletFolder(DockletInstance* instance, char (&folder)[DockletFolderCapacity]) {
   char root[HostFolderCapacity] = "";
   char relative[HostFolderCapacity] = "";
-  bool rootFits = HostGetRootFolder(docklet, root);
-  bool relativeFits = HostGetRelativeFolder(docklet, relative);
+  if (IsDestroying(instance)) return false;
+  bool rootFits = HostGetRootFolder(instance->dockletWindow, root);
+  if (IsDestroying(instance)) return false;
+  bool relativeFits = HostGetRelativeFolder(instance->dockletWindow, relative);
   return rootFits && relativeFits &&
          JoinPath(folder, DockletFolderCapacity, root, relative);
 }
@@ -64,7 +67,13 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   SetWindowTextW(GetDlgItem(dialog, IDC_TITLE), instance->title);
 
   char folder[DockletFolderCapacity] = "";
-  bool haveFolder = DockletFolder(instance->dockletWindow, folder);
+  bool haveFolder = DockletFolder(instance, folder);
+  // The dock destroyed the item from inside one of its answers (OnDestroy has ended the
+  // dialog already): the opening stops here, and the dialog is never shown.
+  if (IsDestroying(instance)) {
+    EndDialog(dialog, 0);
+    return TRUE;
+  }
   char currentSet[ImageSetNameCapacity];
   WideToLatin1(currentSet, ImageSetNameCapacity, instance->imagesFolder);
   FillImageSetList(haveFolder ? folder : nullptr, GetDlgItem(dialog, IDC_IMAGE_SET), currentSet);
@@ -106,6 +115,44 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   return FALSE;  // the platform puts no focus on the first control
 }
 
+// ---- the sample: the dialog reads its controls and hands the preview values ----
+
+void ShowSample(HWND dialog, const PreviewState& preview) {
+  RenderFontPreview(dialog, IDC_PREVIEW, preview.fontName, preview.size, preview.color);
+}
+
+void FontPicked(HWND dialog) {
+  PreviewState* preview = PreviewStateOf(dialog);
+  if (!preview) return;
+  wchar16 picked[FontNameCapacity];
+  ReadListSelection(GetDlgItem(dialog, IDC_FONT), picked, FontNameCapacity);
+  if (picked[0]) CopyWide(preview->fontName, FontNameCapacity, picked);
+  ShowSample(dialog, *preview);
+}
+
+void SizeChanged(HWND dialog) {
+  PreviewState* preview = PreviewStateOf(dialog);
+  if (!preview) return;
+  wchar16 text[FontSizeTextCapacity];
+  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), text, FontSizeTextCapacity);
+  preview->size = ParseFontSizeText(text, IntSettingDefault(FontSizeSetting));
+  ShowSample(dialog, *preview);
+}
+
+void ColorChosen(HWND dialog, DockletInstance* instance) {
+  const PreviewState* opening = PreviewStateOf(dialog);
+  if (!instance || IsDestroying(instance) || !opening) return;
+  COLORREF chosen;
+  if (!ChooseSampleColor(dialog, instance, opening->color, &chosen)) return;
+  // Ended by OnDestroy, the chooser's answer belongs to no item any more.
+  if (IsDestroying(instance)) return;
+  // Looked up again: the dialog may have gone during the chooser's modal loop.
+  PreviewState* preview = PreviewStateOf(dialog);
+  if (!preview) return;
+  preview->color = chosen;
+  ShowSample(dialog, *preview);
+}
+
 INT_PTR Accept(HWND dialog, DockletInstance* instance) {
   if (!instance) return FALSE;
   // The dock destroyed the item while its dialog was open: there is nothing left to store
@@ -141,6 +188,12 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
     if (ImageSetPickChanges(pickedSet, instance->imagesFolder)) {
       CopyWide(instance->imagesFolder, ImagesFolderCapacity, pickedSet);
       SwitchImageSet(instance);
+      // Destroyed from inside one of the dock's answers to the switch: the rest of the
+      // choices have no item to go to either.
+      if (IsDestroying(instance)) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
     }
     instance->showTitle = showTitle ? 1 : 0;
     instance->showLeadingZeros = leadingZeros ? 1 : 0;
@@ -163,17 +216,24 @@ INT_PTR Command(HWND dialog, DockletInstance* instance, WPARAM wParam) {
       EndDialog(dialog, 0);
       return TRUE;
     case IDC_CHOOSE_COLOR:
-      PreviewChooseColor(dialog, instance);
+      ColorChosen(dialog, instance);
       return FALSE;
     case IDC_FONT:
-      if (notification == CBN_SELENDOK) PreviewFontPicked(dialog);
+      if (notification == CBN_SELENDOK) FontPicked(dialog);
       return FALSE;
     case IDC_FONT_SIZE:
-      if (notification == EN_CHANGE) PreviewSizeChanged(dialog);
+      if (notification == EN_CHANGE) SizeChanged(dialog);
       return FALSE;
     default:
       return FALSE;
   }
+}
+
+// Everything the dialog took, given back as it goes.
+void Close(HWND dialog) {
+  RemovePropW(dialog, InstanceProperty);
+  ReleaseFontPreview(dialog, IDC_PREVIEW);
+  ReleasePreviewState(dialog);
 }
 
 }  // namespace
@@ -195,9 +255,7 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
       return Command(dialog, instance, wParam);
     case WM_DESTROY:
-      RemovePropW(dialog, InstanceProperty);
-      ReleaseFontPreview(dialog, IDC_PREVIEW);
-      ReleasePreviewState(dialog);
+      Close(dialog);
       return FALSE;
     default:
       return FALSE;

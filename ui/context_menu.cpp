@@ -38,6 +38,12 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   }
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
+  // No menu for an item already going away (a dock that asks for one from inside the
+  // item's dialog after destroying it): the host is asked nothing more for it.
+  if (IsDestroying(instance)) {
+    DestroyMenu(menu);
+    return 0;
+  }
   HostLockMouseEffect(instance->dockletWindow, TRUE);
   instance->menuOpen = 1;  // so that OnDestroy inside the menu's loop can end it
   int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0,

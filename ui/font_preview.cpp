@@ -5,12 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "core/settings.h"
 #include "render/gdiplus_objects.h"
+#include "render/opaque_color.h"
 #include "render/path_text.h"
-#include "resources/resource.h"
-#include "ui/dialog_controls.h"
-#include "ui/dialog_state.h"
+#include "ui/open_ui.h"
 
 static_assert(sizeof(CHOOSECOLORW) == 36, "the colour chooser's record of 32-bit Windows");
 
@@ -18,11 +16,7 @@ namespace {
 
 const wchar_t PreviewProperty[] = L"Kestrune.preview";
 
-ARGB OpaqueDesktopColor() {
-  COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
-  return 0xFF000000u | (ARGB(GetRValue(desktop)) << 16) | (ARGB(GetGValue(desktop)) << 8) |
-         ARGB(GetBValue(desktop));
-}
+ARGB OpaqueDesktopColor() { return OpaqueFromColorRef(GetSysColor(COLOR_BACKGROUND)); }
 
 // Gives `made` to the picture control and deletes what it gives back. A bitmap control
 // may keep a copy of a picture with alpha rather than the picture itself; then the
@@ -105,48 +99,26 @@ void ReleasePreviewState(HWND dialog) {
       static_cast<PreviewState*>(RemovePropW(dialog, PreviewProperty)));
 }
 
-void PreviewFontPicked(HWND dialog) {
-  PreviewState* preview = PreviewStateOf(dialog);
-  if (!preview) return;
-  wchar16 picked[FontNameCapacity];
-  ReadListSelection(GetDlgItem(dialog, IDC_FONT), picked, FontNameCapacity);
-  if (picked[0]) CopyWide(preview->fontName, FontNameCapacity, picked);
-  RenderFontPreview(dialog, IDC_PREVIEW, preview->fontName, preview->size, preview->color);
-}
-
-void PreviewSizeChanged(HWND dialog) {
-  PreviewState* preview = PreviewStateOf(dialog);
-  if (!preview) return;
-  wchar16 text[FontSizeTextCapacity];
-  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), text, FontSizeTextCapacity);
-  preview->size = ParseFontSizeText(text, IntSettingDefault(FontSizeSetting));
-  RenderFontPreview(dialog, IDC_PREVIEW, preview->fontName, preview->size, preview->color);
-}
-
-void PreviewChooseColor(HWND dialog, DockletInstance* instance) {
-  const PreviewState* opening = PreviewStateOf(dialog);
-  if (!instance || IsDestroying(instance) || !opening) return;
+bool ChooseSampleColor(HWND dialog, DockletInstance* instance, COLORREF initial,
+                       COLORREF* chosen) {
   // Custom colours last only as long as the chooser: every opening starts all black.
   COLORREF custom[16] = {};
   CHOOSECOLORW chooser = {};
   chooser.lStructSize = sizeof chooser;
   chooser.hwndOwner = instance->dockletWindow;
-  chooser.rgbResult = opening->color;
+  chooser.rgbResult = initial;
   chooser.lpCustColors = custom;
   chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
-  BOOL chosen;
+  BOOL picked;
   {
     // The chooser's owner is the docklet window, which the dialog has disabled already;
     // the dialog itself would stay open to input behind it (a second chooser, or OK
     // while the first is up, and the colour picked after that dropped).
     InputDisabled whileChoosing(dialog);
-    chosen = ChooseColorW(&chooser);
+    OpenDialog open(instance);
+    picked = ChooseColorW(&chooser);
   }
-  // Ended by OnDestroy, the chooser's answer belongs to no item any more.
-  if (!chosen || IsDestroying(instance)) return;
-  // Looked up again: the dialog may have gone during the chooser's modal loop.
-  PreviewState* preview = PreviewStateOf(dialog);
-  if (!preview) return;
-  preview->color = chooser.rgbResult;
-  RenderFontPreview(dialog, IDC_PREVIEW, preview->fontName, preview->size, preview->color);
+  if (!picked) return false;
+  *chosen = chooser.rgbResult;
+  return true;
 }

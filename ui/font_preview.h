@@ -1,11 +1,13 @@
-// The configuration dialog's live sample of the title font, and the colour chooser.
+// The configuration dialog's live sample of the title font, and the colour chooser. It
+// is given values (the font, size and colour to show, the picture control to show them
+// in); reading the dialog's controls is the dialog's business.
 #pragma once
 #include "core/instance.h"
 
 // What one dialog's sample shows. Every open dialog has its own, held by its window,
 // so two items' dialogs open at once never take each other's choices: the dialog fills
-// it from the instance when it opens, the handlers below change it, OK takes the colour
-// from it, and it goes with the dialog.
+// it from the instance when it opens, its font, size and colour handlers change it, OK
+// takes the colour from it, and it goes with the dialog.
 struct PreviewState {
   wchar16 fontName[FontNameCapacity];
   int size;
@@ -31,8 +33,8 @@ void RenderFontPreview(HWND dialog, int controlId, const wchar16* familyName, in
 // Takes the last picture back from the control and deletes it (the dialog is closing).
 void ReleaseFontPreview(HWND dialog, int controlId);
 
-// The handlers of the font list, the size field and the colour button. Without a state
-// attached to the dialog they do nothing.
-void PreviewFontPicked(HWND dialog);
-void PreviewSizeChanged(HWND dialog);
-void PreviewChooseColor(HWND dialog, DockletInstance* instance);
+// The colour chooser over the docklet window, opening at `initial`; `dialog` takes no
+// input while it is open. True, with the pick in `chosen`, when a colour was chosen.
+// One of the item's open dialogs while it lasts, so OnDestroy ends it.
+bool ChooseSampleColor(HWND dialog, DockletInstance* instance, COLORREF initial,
+                       COLORREF* chosen);

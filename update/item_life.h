@@ -1,21 +1,23 @@
-// Who keeps an item's record alive. The host does from OnCreate until OnDestroy; so do
-// the running update worker and each of the item's menus and dialogs while open. The
-// last holder to let go ends the item: pictures released, its GDI+ startup shut down,
-// the record freed. So a dock that destroys an item while its menu is open, or while a
-// worker is stuck in a call the dock does not answer, frees nothing still in use.
+// Who keeps an item's record alive, and when it ends. The dock holds it from OnCreate
+// until OnDestroy marks it as going away; besides, the running update worker, each of
+// the item's menus and dialogs while open, and OnDestroy itself while it runs take a
+// hold. Once the item is going away, the last hold to be let go ends the item: pictures
+// released, its GDI+ startup shut down, the record freed. So a dock that destroys an
+// item while its menu is open, or while a worker is stuck in a call the dock does not
+// answer, frees nothing still in use. Nothing else changes the hold count or the mark.
 #pragma once
 #include "core/instance.h"
 
-// Both take the worker lock themselves.
+// Each takes the worker lock itself; a caller already under it may call them (the lock
+// is a critical section, which its holder can take again).
 void HoldItem(DockletInstance* instance);
+// May end the item, and then the record is gone when it returns.
 void ReleaseItem(DockletInstance* instance);
+// From now on no worker starts and nothing more is stored or asked of the dock for the
+// item. The caller holds the item across this call: its own let-go may be the last.
+void MarkItemGoingAway(DockletInstance* instance);
 
-// For a caller already under the worker lock: true when that was the last holder, and
-// the caller is to call EndItem once the lock is left.
-bool DropHolderLocked(DockletInstance* instance);
-void EndItem(DockletInstance* instance);
-
-// A hold for the length of a scope: a menu or a dialog on the host's thread.
+// A hold for the length of a scope: a menu, a dialog or OnDestroy on the host's thread.
 class ItemHold {
  public:
   explicit ItemHold(DockletInstance* instance) : instance_(instance) { HoldItem(instance_); }

@@ -14,8 +14,8 @@
 // - Two locks per item. `lock` guards the settings and pictures: the host's thread takes
 //   it to change them (menu, dialog OK, loading a set), a worker to take its snapshot and
 //   for the whole of a drawing. `workerLock` guards the bookkeeping (`workerThread`,
-//   `updatePending`, `holders`) and is only ever held for a few instructions, so a tick
-//   and OnDestroy's first steps never wait for a drawing.
+//   `updatePending`, `holders`, `openDialogs`) and is only ever held for a few
+//   instructions, so a tick and OnDestroy's first steps never wait for a drawing.
 // - A worker never holds either lock across a host call: a dock may answer
 //   DockletSetLabel and DockletSetImageOverlay with a message sent to its own thread,
 //   which may at that moment be waiting for a lock. The host's thread does call the host
@@ -24,10 +24,11 @@
 // - One worker per instance. A start while one runs queues a single further update
 //   (`updatePending`): the menu's changes still show at once, and a slow host cannot pile
 //   up threads; a second queued start adds nothing, since every update reads afresh.
-// - A running worker is one of the record's holders (update/item_life.h). OnDestroy sets
-//   `destroying`, takes the handle over and waits for the thread, letting sent messages
-//   through, for at most DestroyWaitMs; a worker that has not ended by then keeps the
-//   record and ends the item itself when it finishes.
+// - A running worker is one of the record's holders (update/item_life.h). OnDestroy marks
+//   the item as going away, takes the handle over and waits for the thread, letting sent
+//   messages through, for at most DestroyWaitMs; a worker that has not ended by then keeps
+//   the record and ends the item itself when it finishes. OnDestroy called from inside the
+//   worker's own host call does not wait at all: the worker ends the item once it is back.
 // - Once `destroying` is set a worker makes no further host call: it looks before the
 //   performance-data query, at every growth step of it and before each host call.
 // - Every worker holds a reference to this module from before its thread starts until
@@ -111,7 +112,6 @@ void RunOneUpdate(DockletInstance* instance) {
 void RunUpdates(DockletInstance* instance) {
   for (;;) {
     RunOneUpdate(instance);
-    bool last;
     {
       WorkerLock lock(instance);
       if (instance->updatePending && !IsDestroying(instance)) {
@@ -124,9 +124,8 @@ void RunUpdates(DockletInstance* instance) {
         CloseHandle(instance->workerThread);
         instance->workerThread = nullptr;
       }
-      last = DropHolderLocked(instance);
     }
-    if (last) EndItem(instance);
+    ReleaseItem(instance);
     return;
   }
 }
@@ -177,17 +176,19 @@ void StartUpdateWorker(DockletInstance* instance) {
     return;
   }
   instance->workerThread = thread;
-  ++instance->holders;
+  HoldItem(instance);
 }
 
 bool StopUpdateWorker(DockletInstance* instance, DWORD boundMs) {
   HANDLE worker;
   {
     WorkerLock lock(instance);
-    InterlockedExchange(&instance->destroying, 1);
     instance->updatePending = 0;
-    worker = instance->workerThread;  // now ours: the worker leaves it alone
-    instance->workerThread = nullptr;
+    worker = instance->workerThread;
+    // Called from inside the worker's own host call: waiting could only time out, since
+    // the worker ends after this returns. The handle stays the worker's to close.
+    if (worker && GetThreadId(worker) == GetCurrentThreadId()) return false;
+    instance->workerThread = nullptr;  // now ours: the worker leaves it alone
   }
   if (!worker) return true;
   const bool ended = WaitForThreadPumping(worker, boundMs);

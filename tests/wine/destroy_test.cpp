@@ -27,6 +27,7 @@
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "update/timer.h"
+#include "update/worker.h"
 
 using namespace dockhost;
 using namespace testing_support;
@@ -418,6 +419,273 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
   EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u);
   dockhost::ImageStats images = dockhost::Images();
   EXPECT_EQ(images.deletedWithFree, images.made);
+}
+
+// ---- destroyed from inside the dock's own answer ----
+
+// A dock that runs messages inside one of its functions (as a message box would) can
+// destroy the item from there. Once OnDestroy has begun, the dock's thread asks the dock
+// nothing more about the item: not the rest of the dialog's opening, not the rest of a
+// set switch, not the rest of the pictures.
+struct DestroyInside {
+  std::string function;   // the dock function inside which the item is destroyed
+  DWORD thread = 0;       // the thread whose call it must be
+  bool onOtherThread = false;  // any thread but `thread` (a worker's)
+  DockletInstance* item = nullptr;
+  OnDestroyFn destroy = nullptr;
+  size_t callsBefore = 0;  // recorded calls up to and including the destroying one
+  DWORD tookMs = 0;        // how long OnDestroy took
+  std::atomic<bool> done{false};
+};
+DestroyInside* g_inside = nullptr;
+void DestroyInsideTheCall(const dockhost::Call& call) {
+  DestroyInside* d = g_inside;
+  if (!d || d->done || call.function != d->function) return;
+  if ((call.thread == d->thread) == d->onOtherThread) return;
+  d->callsBefore = dockhost::Calls().size();
+  const DWORD start = GetTickCount();
+  d->destroy(d->item, call.window);
+  d->tookMs = GetTickCount() - start;
+  d->done = true;
+}
+
+// The calls of `thread` (of any thread when 0) recorded after the first `from`.
+std::vector<dockhost::Call> CallsAfter(size_t from, DWORD thread) {
+  std::vector<dockhost::Call> after;
+  const std::vector<dockhost::Call> all = dockhost::Calls();
+  for (size_t i = from; i < all.size(); ++i)
+    if (!thread || all[i].thread == thread) after.push_back(all[i]);
+  return after;
+}
+
+std::string Names(const std::vector<dockhost::Call>& calls) {
+  std::string names;
+  for (const dockhost::Call& c : calls) names += c.function + " ";
+  return names;
+}
+
+TEST_F(Destroy, InsideADockAnswerTheDocksThreadAsksNothingMore) {
+  enum Moment { Opening, OkWithAnotherSet };
+  struct Case {
+    const char* function;
+    Moment moment;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"DockletGetRootFolder", Opening, "the dialog's opening: no relative folder asked"},
+      {"DockletSetImageFile", OkWithAnotherSet,
+       "OK with another set, at its background: no folders asked, no picture loaded"},
+      {"DockletLoadGDIPlusImage", OkWithAnotherSet,
+       "OK with another set, at its first picture: no more loads, that one given back"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  ASSERT_TRUE(WriteDockletFolder(dir_, "Docklets\\Kestrune\\", "Big"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    GdiplusCensus census(Docklet());
+    ASSERT_TRUE(census.active());
+    DestroyInside inside;
+    inside.function = c.function;
+    inside.thread = GetCurrentThreadId();
+    inside.item = item;
+    inside.destroy = destroy_;
+    g_inside = &inside;
+    dockhost::SetHook(DestroyInsideTheCall);
+    bool shown = false;
+    DialogScript script(ConfigureCaption, {[&](HWND d) {
+                          shown = true;
+                          if (c.moment == Opening) {
+                            Press(d, IDCANCEL);
+                            return;
+                          }
+                          Pick(d, IDC_IMAGE_SET, L"Big");
+                          Press(d, IDOK);
+                        }});
+    EXPECT_EQ(configure(item), 0);
+    dockhost::SetHook(nullptr);
+    g_inside = nullptr;
+    ASSERT_TRUE(inside.done) << "the dock was never asked " << c.function;
+    EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+    if (c.moment == Opening) {
+      EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
+    }
+    const std::vector<dockhost::Call> after = CallsAfter(inside.callsBefore, inside.thread);
+    EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
+    ExpectFreedAndUntouched(item);
+    // Every picture the dock loaded for the item is given back, the one loaded just
+    // before the destruction included, and none twice.
+    const dockhost::ImageStats images = dockhost::Images();
+    EXPECT_EQ(images.deletedWithFree, images.made);
+    EXPECT_EQ(images.deletedTwice, 0);
+    EXPECT_EQ(census.live(), 0) << census.describe();
+    EXPECT_EQ(census.liveMemory(), 0) << census.describe();
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+  }
+}
+
+// ---- destroyed on the worker's own thread ----
+
+size_t TimesFreed(DockletInstance* item) {
+  std::lock_guard<std::mutex> hold(g_quarantine.mutex);
+  size_t n = 0;
+  for (void* p : g_quarantine.held)
+    if (p == item) ++n;
+  return n;
+}
+
+// From inside the item's own label or face hand-over, on the worker's thread: OnDestroy
+// cannot wait for the thread it runs on, so it returns at once, and the worker ends the
+// item once it is back from the dock.
+TEST_F(Destroy, OnTheWorkersOwnThreadOnDestroyDoesNotWaitForItself) {
+  const char* const functions[] = {"DockletSetLabel", "DockletSetImageOverlay"};
+  for (const char* function : functions) {
+    SCOPED_TRACE(function);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    DestroyInside inside;
+    inside.function = function;
+    inside.thread = GetCurrentThreadId();
+    inside.onOtherThread = true;
+    inside.item = item;
+    inside.destroy = destroy_;
+    g_inside = &inside;
+    dockhost::SetHook(DestroyInsideTheCall);
+    message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
+    const bool destroyed = WaitUntil([&] { return inside.done.load(); });
+    dockhost::SetHook(nullptr);
+    g_inside = nullptr;
+    ASSERT_TRUE(destroyed) << "the worker never called " << function;
+    // Waiting for itself, it would come back only at the full bound.
+    EXPECT_LT(inside.tookMs, DestroyWaitMs / 3);
+    ExpectFreedAndUntouched(item);
+    Sleep(50);  // time for a second release of the record to show
+    EXPECT_EQ(TimesFreed(item), 1u);
+    if (std::string(function) == "DockletSetLabel") {
+      const std::vector<dockhost::Call> after = CallsAfter(inside.callsBefore, 0);
+      EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
+    }
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+  }
+}
+
+// ---- a docklet window that is a child window ----
+
+// The platform makes a child window's top-level ancestor the owner of the dialogs shown
+// over it, an owner the dock and its other items share. OnDestroy must still end this
+// item's dialogs, and only those: the dock's own dialog, from which it destroys the item,
+// stays open until the dock closes it.
+struct DockDialog {
+  DockletInstance* item = nullptr;
+  HWND docklet = nullptr;
+  OnDestroyFn destroy = nullptr;
+};
+const INT_PTR DockDialogAnswer = 7;
+INT_PTR CALLBACK DockDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      SetTimer(dialog, 1, 30, nullptr);
+      return TRUE;
+    case WM_TIMER: {
+      KillTimer(dialog, wParam);
+      auto d = reinterpret_cast<DockDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+      if (wParam == 1) {
+        d->destroy(d->item, d->docklet);
+        SetTimer(dialog, 2, 100, nullptr);  // the dock closes its dialog in its own time
+      } else {
+        EndDialog(dialog, DockDialogAnswer);
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+// A modal dialog of the dock's own, owned by `owner`; its answer, which is
+// DockDialogAnswer unless someone else ended it.
+INT_PTR ShowDockDialog(HWND owner, DockDialog* d) {
+  struct alignas(4) Template {
+    DLGTEMPLATE dialog;
+    WORD menu, windowClass, title;
+  } blank = {{WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 10, 10, 100, 40}, 0, 0, 0};
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &blank.dialog, owner,
+                                 DockDialogProc, reinterpret_cast<LPARAM>(d));
+}
+
+TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
+  enum Dialog { Configuration, About, Chooser, FromTheDocksOwnDialog };
+  struct Case {
+    Dialog dialog;
+    const char* what;
+  };
+  const Case cases[] = {
+      {Configuration, "the configuration dialog"},
+      {About, "About"},
+      {Chooser, "the real colour chooser over the configuration dialog"},
+      {FromTheDocksOwnDialog, "destroyed from the dock's own dialog over the configuration dialog"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  auto about = DockletExport<OnDialogFn>("OnAbout");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND child = CreateWindowExW(0, L"STATIC", L"docklet", WS_CHILD | WS_VISIBLE, 0, 0, 128, 128,
+                                 window_.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(child, nullptr);
+    DockletInstance* item = create_(child, Docklet(), nullptr, nullptr);
+    ASSERT_NE(item, nullptr);
+    {
+      std::lock_guard<std::mutex> hold(g_quarantine.mutex);
+      g_quarantine.watched.push_back(item);
+    }
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, child));
+    g_destroy = destroy_;
+    ChooserDestroy watch;
+    watch.item = item;
+    watch.owner = window_.get();  // the chooser's owner, as the platform makes it
+    g_chooserDestroy = &watch;
+    UINT_PTR chooserTimer = 0;
+    DockDialog dock;
+    dock.item = item;
+    dock.docklet = child;
+    dock.destroy = destroy_;
+    INT_PTR dockAnswer = 0;
+    const bool isAbout = c.dialog == About;
+    DialogScript script(isAbout ? AboutCaption : ConfigureCaption, {[&](HWND d) {
+                          switch (c.dialog) {
+                            case Configuration:
+                            case About:
+                              destroy_(item, child);
+                              break;
+                            case Chooser:
+                              chooserTimer = SetTimer(nullptr, 0, 30, DestroyWhenChooserShows);
+                              Press(d, IDC_CHOOSE_COLOR);
+                              break;
+                            case FromTheDocksOwnDialog:
+                              dockAnswer = ShowDockDialog(window_.get(), &dock);
+                              break;
+                          }
+                        }});
+    EXPECT_EQ(isAbout ? about(item) : configure(item), 0);
+    if (chooserTimer) KillTimer(nullptr, chooserTimer);
+    g_chooserDestroy = nullptr;
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.timedOut()) << "the item's dialog stayed open after its destruction";
+    if (c.dialog == Chooser) {
+      EXPECT_TRUE(watch.seen) << "the chooser never showed";
+    }
+    if (c.dialog == FromTheDocksOwnDialog) {
+      EXPECT_EQ(dockAnswer, DockDialogAnswer) << "the dock's own dialog was ended too";
+    }
+    ExpectFreedAndUntouched(item);
+    DestroyWindow(child);
+  }
 }
 
 }  // namespace
