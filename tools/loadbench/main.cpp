@@ -3,7 +3,9 @@
 // 1,000 cycles: TLS indices, kernel handles and heap bytes, for bare cycles (no call)
 // and for cycles with a whole item life (OnCreate, ticks, the menu, the configuration
 // dialog, OnDestroy); an empty DLL of the same build is measured the same way, as a
-// check of the measuring. Then the time of one load and unload of each, taken in turns.
+// check of the measuring. The first bare cycles run with none of the docklet's system
+// DLLs held by the host, the rest with all of them held, as a dock that uses them holds
+// them. Then the time of one load and unload of each DLL, taken in turns.
 #include <windows.h>
 #include <stdio.h>
 
@@ -78,7 +80,7 @@ bool Measure(const char* what, const std::string& dll, const dockhost::ItemLife*
   }
   const double seconds = (GetTickCount() - since) / 1000.0;
   const dockhost::LoadFigures after = dockhost::ReadLoadFigures();
-  printf("%-34s %6d cycles in %6.1f s; per 1,000: TLS slots %+8.1f, handles %+8.1f, "
+  printf("%-36s %6d cycles in %6.1f s; per 1,000: TLS slots %+8.1f, handles %+8.1f, "
          "heap bytes %+11.0f (committed private %+11.0f)\n",
          what, cycles, seconds,
          PerThousand(before.freeTlsSlots - after.freeTlsSlots, cycles),
@@ -174,9 +176,11 @@ int main(int argc, char** argv) {
          "target 0, 0, 0\n",
          o.cycles, o.lives, life.ticks);
   fflush(stdout);
-  // Our host itself needs no common dialogs, so each load of the docklet loads and frees
-  // comdlg32.dll with it; under Wine that costs a handle of the platform's own.
-  if (!Measure("Kestrune.dll, no call, imports free", dll, nullptr, o.cycles)) return 1;
+  // Our host itself needs no common dialogs, so here each load of the docklet loads and
+  // frees comdlg32.dll with it; what that costs is the platform's own, shown by the
+  // same cycles of comdlg32.dll alone.
+  if (!Measure("Kestrune.dll, no call, comdlg32 free", dll, nullptr, o.cycles)) return 1;
+  if (!Measure("comdlg32.dll alone, no call", "comdlg32.dll", nullptr, o.cycles)) return 1;
   // From here on the host holds the system DLLs the docklet imports, as a dock that uses
   // them does, so that the figures are the docklet's alone.
   for (const char* system : {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "gdiplus.dll",
