@@ -1,0 +1,134 @@
+#include "dockhost/load_cycle.h"
+
+#include <vector>
+
+#include "dockhost/dialog_script.h"
+#include "dockhost/dock_host.h"
+#include "dockhost/docklet_exports.h"
+#include "dockhost/iat_patch.h"
+#include "dockhost/process_counters.h"
+#include "update/timer.h"
+
+namespace dockhost {
+
+int FreeTlsSlots() {
+  // A process has 1,088 indices at most (64 in its record, 1,024 in the expansion).
+  std::vector<DWORD> taken;
+  taken.reserve(1100);
+  for (DWORD index; (index = TlsAlloc()) != TLS_OUT_OF_INDEXES;) taken.push_back(index);
+  for (DWORD index : taken) TlsFree(index);
+  return static_cast<int>(taken.size());
+}
+
+size_t HeapBytesInUse() {
+  HANDLE heaps[256];
+  const DWORD count = GetProcessHeaps(256, heaps);
+  size_t total = 0;
+  for (DWORD i = 0; i < count && i < 256; ++i) {
+    // Locked, so that another thread's allocation does not move the walk's ground.
+    const bool locked = HeapLock(heaps[i]);
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heaps[i], &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    if (locked) HeapUnlock(heaps[i]);
+  }
+  return total;
+}
+
+LoadFigures ReadLoadFigures() {
+  LoadFigures f;
+  f.freeTlsSlots = FreeTlsSlots();
+  f.kernelHandles = CountKernelHandles();
+  f.heapBytes = HeapBytesInUse();
+  f.privateBytes = ReadProcessCounters().privateBytes;
+  return f;
+}
+
+namespace {
+
+const wchar_t ConfigureCaption[] = L"Configure Kestrune";
+
+int g_menuChoice = 0;
+BOOL WINAPI AnswerMenu(HMENU, UINT, int, int, int, HWND, const RECT*) { return g_menuChoice; }
+
+bool Fail(std::string* error, const std::string& what) {
+  *error = what;
+  return false;
+}
+
+// Faces handed over in the life at hand, counted by a hook: the host records nothing
+// meanwhile, since a recording host keeps every picture deleted (to catch a second
+// delete) and would itself grow by each life's ten pictures.
+volatile LONG g_faces = 0;
+void CountFaces(const Call& call) {
+  if (call.function == "DockletSetImageOverlay") InterlockedIncrement(&g_faces);
+}
+LONG Faces(HWND) { return g_faces; }
+bool AwaitFace(HWND, LONG count) {
+  return WaitUntil([=] { return g_faces >= count; });
+}
+
+// The life itself, on a loaded module; OnDestroy is the caller's.
+bool Live(const DockletExports& docklet, Instance item, const ItemLife& life, std::string* error) {
+  if (!AwaitFace(life.window, 1)) return Fail(error, "no first face");
+  for (int i = 0; i < life.ticks; ++i) {
+    const LONG before = Faces(life.window);
+    docklet.message(item, life.window, WM_TIMER, UpdateTimerId, 0);
+    if (!AwaitFace(life.window, before + 1)) return Fail(error, "a tick gave no face");
+  }
+  if (life.menuChoice >= 0) {
+    if (!docklet.rightClick) return Fail(error, "no OnRightButtonClick");
+    // Patched in the module that is about to go, and undone before it goes.
+    ImportPatch menu(docklet.module, "user32.dll", "TrackPopupMenu",
+                     reinterpret_cast<const void*>(&AnswerMenu));
+    if (!menu.active()) return Fail(error, "the DLL imports no TrackPopupMenu");
+    g_menuChoice = life.menuChoice;
+    POINT at = {10, 10};
+    SIZE size = {128, 128};
+    docklet.rightClick(item, &at, &size);
+  }
+  if (life.dialog) {
+    if (!docklet.configure) return Fail(error, "no OnConfigure");
+    DialogScript script(ConfigureCaption, {[](HWND dialog) { Press(dialog, IDOK); }});
+    docklet.configure(item);
+    if (!script.finished() || script.timedOut())
+      return Fail(error, "the configuration dialog was not shown and closed");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadCycle(const std::string& dll, const ItemLife* life, std::string* error) {
+  HMODULE module = LoadLibraryA(dll.c_str());
+  if (!module) return Fail(error, "LoadLibrary failed, error " + std::to_string(GetLastError()));
+  bool ok = true;
+  if (life) {
+    DockletExports docklet;
+    if (!LoadDockletExports(module, &docklet)) {
+      ok = Fail(error, "an entry point is missing");
+    } else {
+      Reset();
+      SetRecording(false);
+      SetDefaultFolders(life->root, life->relative);
+      g_faces = 0;
+      SetHook(CountFaces);
+      Instance item = docklet.create(life->window, module, nullptr, nullptr);
+      if (!item) {
+        ok = Fail(error, "OnCreate gave no item");
+      } else {
+        ok = Live(docklet, item, *life, error);
+        docklet.destroy(item, life->window);
+      }
+      // The host's faces go before the module: their destructor is the DLL's.
+      Reset();
+    }
+  }
+  FreeLibrary(module);
+  // A worker still ending holds the module until its last instruction.
+  if (!WaitUntil([&] { return GetModuleHandleA(dll.c_str()) == nullptr; }))
+    return Fail(error, "the module stayed loaded after FreeLibrary");
+  return ok;
+}
+
+}  // namespace dockhost

@@ -1,0 +1,103 @@
+// A dock may load a docklet just to read its information, and free it again, each time
+// it lists its docklets: every load must give back all it took, or the dock's process
+// runs out of TLS indices after about a thousand loads and then fails to load any DLL
+// that needs one. A copy of Kestrune.dll (under another name, so that nothing else in
+// the program holds it) is loaded and freed many times, with no call in between and with
+// a whole item life, and the process's free TLS indices, kernel handles and heap are
+// compared before and after. The test program holds the system DLLs the docklet
+// imports (it links the docklet's code), so what a cycle leaves is the docklet's own.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "dockhost/load_cycle.h"
+#include "tests/wine/support.h"
+#include "ui/menu_model.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct CycleCase {
+  const char* name;
+  bool life;    // a whole item's life in each cycle, or no call at all
+  int cycles;   // measured, after a few of warm-up
+  int menuChoice;
+};
+
+const CycleCase Cases[] = {
+    {"no call between load and unload", false, 300, -1},
+    {"OnCreate, ticks, a menu choice, the configuration dialog, OnDestroy", true, 8,
+     MenuShowLeadingZeros},
+};
+
+void PrintTo(const CycleCase& c, std::ostream* out) { *out << c.name; }
+
+// What the platform may still be settling, whoever loads what: Wine's own threads open
+// a handle or allocate now and then. A cycle that keeps something leaves it in every
+// cycle (the runtime's share was a TLS index, two handles and 19 KB each time), far
+// above these.
+const int HandleSlack = 2;
+const size_t HeapSlack = 4096;
+
+class LoadCycles : public ::testing::TestWithParam<CycleCase> {
+ protected:
+  void SetUp() override {
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+    copy_ = dir_ / "KestruneCycles.dll";
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + "Kestrune.dll").c_str(), copy_.c_str(), FALSE));
+    life_.window = window_.get();
+    life_.root = dir_.path();
+    life_.relative = "Docklets\\Kestrune\\";
+  }
+  void TearDown() override { dockhost::Reset(); }
+
+  // `count` cycles; false with the cycle and its fault reported when one fails.
+  bool Cycles(const CycleCase& c, int count) {
+    life_.menuChoice = c.menuChoice;
+    std::string error;
+    for (int i = 0; i < count; ++i) {
+      if (!dockhost::LoadCycle(copy_, c.life ? &life_ : nullptr, &error)) {
+        ADD_FAILURE() << "cycle " << i + 1 << ": " << error;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  TempDir dir_;
+  TestWindow window_;
+  std::string copy_;
+  dockhost::ItemLife life_;
+};
+
+TEST_P(LoadCycles, GiveBackTlsSlotsHandlesAndHeap) {
+  const CycleCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  // Whatever a first use keeps for the process's life (the dialog's classes, the
+  // platform's caches) is taken before the first figures.
+  ASSERT_TRUE(Cycles(c, 3));
+  const dockhost::LoadFigures before = dockhost::ReadLoadFigures();
+  ASSERT_TRUE(Cycles(c, c.cycles));
+  const dockhost::LoadFigures after = dockhost::ReadLoadFigures();
+
+  EXPECT_EQ(after.freeTlsSlots, before.freeTlsSlots)
+      << before.freeTlsSlots - after.freeTlsSlots << " TLS indices kept by " << c.cycles
+      << " cycles";
+  EXPECT_LE(after.kernelHandles - before.kernelHandles, HandleSlack)
+      << "kernel handles kept by " << c.cycles << " cycles";
+  EXPECT_LE(static_cast<long long>(after.heapBytes) - static_cast<long long>(before.heapBytes),
+            static_cast<long long>(HeapSlack))
+      << "heap bytes kept by " << c.cycles << " cycles";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kestrune, LoadCycles, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<CycleCase>& info) {
+                           return info.param.life ? std::string("ItemLife")
+                                                  : std::string("NoCall");
+                         });
+
+}  // namespace

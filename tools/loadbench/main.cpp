@@ -1,0 +1,204 @@
+// Loads and frees Kestrune.dll many times in one process, as a dock that reads each
+// docklet's information whenever it lists them does, and reports what stays behind per
+// 1,000 cycles: TLS indices, kernel handles and heap bytes, for bare cycles (no call)
+// and for cycles with a whole item life (OnCreate, ticks, the menu, the configuration
+// dialog, OnDestroy); an empty DLL of the same build is measured the same way, as a
+// check of the measuring. The first bare cycles run with none of the docklet's system
+// DLLs held by the host, the rest with all of them held, as a dock that uses them holds
+// them. Then the time of one load and unload of each DLL, taken in turns.
+#include <windows.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dockhost/docklet_folder.h"
+#include "dockhost/load_cycle.h"
+#include "dockhost/options.h"
+#include "dockhost/program.h"
+#include "dockhost/scoped_gdiplus.h"
+#include "ui/menu_model.h"
+
+namespace {
+
+const char Usage[] =
+    "usage: loadbench --folder DOCKLET_FOLDER --empty EMPTY_DLL [--cycles N] [--lives N]\n"
+    "  --folder DIR   docklet folder holding Kestrune.dll and the icons image set\n"
+    "  --empty FILE   the empty DLL built with the same toolchain and flags\n"
+    "  --cycles N     bare load/unload cycles of each DLL, and timed pairs (default 1000)\n"
+    "  --lives N      cycles with a whole item life (default 100)\n";
+
+struct Options {
+  std::string folder, empty;
+  int cycles = 1000, lives = 100;
+};
+
+int ParseOptions(int argc, char** argv, Options* o) {
+  dockhost::OptionReader<char> options("loadbench", dockhost::ProgramArguments(argc, argv));
+  while (options.Next()) {
+    if (options.Is("--folder")) options.Value(&o->folder, "a folder");
+    else if (options.Is("--empty")) options.Value(&o->empty, "a file");
+    else if (options.Is("--cycles")) options.Number(1, 1000000, &o->cycles);
+    else if (options.Is("--lives")) options.Number(0, 100000, &o->lives);
+    else options.Unknown();
+  }
+  if (options.complete() && (o->folder.empty() || o->empty.empty()))
+    options.Fail("--folder and --empty are needed");
+  return options.Finish(Usage);
+}
+
+// A window of our own to stand for the docklet's.
+class DockletWindow {
+ public:
+  DockletWindow()
+      : hwnd_(CreateWindowExW(0, L"STATIC", L"loadbench", WS_POPUP, 0, 0, 128, 128, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr)) {}
+  ~DockletWindow() {
+    if (hwnd_) DestroyWindow(hwnd_);
+  }
+  HWND get() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
+double PerThousand(double grown, int cycles) { return cycles ? grown * 1000.0 / cycles : 0; }
+
+// Runs `cycles` cycles and prints what they left behind, per 1,000; false on a failed cycle.
+bool Measure(const char* what, const std::string& dll, const dockhost::ItemLife* life,
+             int cycles) {
+  if (cycles <= 0) return true;
+  const dockhost::LoadFigures before = dockhost::ReadLoadFigures();
+  const DWORD since = GetTickCount();
+  std::string error;
+  for (int i = 0; i < cycles; ++i) {
+    if (!dockhost::LoadCycle(dll, life, &error)) {
+      printf("loadbench: %s, cycle %d: %s\n", what, i + 1, error.c_str());
+      return false;
+    }
+  }
+  const double seconds = (GetTickCount() - since) / 1000.0;
+  const dockhost::LoadFigures after = dockhost::ReadLoadFigures();
+  printf("%-36s %6d cycles in %6.1f s; per 1,000: TLS slots %+8.1f, handles %+8.1f, "
+         "heap bytes %+11.0f (committed private %+11.0f)\n",
+         what, cycles, seconds,
+         PerThousand(before.freeTlsSlots - after.freeTlsSlots, cycles),
+         PerThousand(after.kernelHandles - before.kernelHandles, cycles),
+         PerThousand(static_cast<double>(after.heapBytes) - static_cast<double>(before.heapBytes),
+                     cycles),
+         PerThousand(static_cast<double>(after.privateBytes) -
+                         static_cast<double>(before.privateBytes),
+                     cycles));
+  fflush(stdout);
+  return true;
+}
+
+double Microseconds(int64_t ticks) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return 1e6 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
+}
+
+// One LoadLibrary and FreeLibrary, in performance-counter ticks; -1 when the load failed.
+int64_t TimedLoad(const std::string& dll) {
+  LARGE_INTEGER t0, t1;
+  QueryPerformanceCounter(&t0);
+  HMODULE module = LoadLibraryA(dll.c_str());
+  if (!module) return -1;
+  FreeLibrary(module);
+  QueryPerformanceCounter(&t1);
+  return t1.QuadPart - t0.QuadPart;
+}
+
+double Median(std::vector<int64_t> v) {
+  std::sort(v.begin(), v.end());
+  return Microseconds(v[v.size() / 2]);
+}
+
+// Loads of the two in turns, so that whatever the machine does meanwhile falls on both.
+bool TimeLoads(const std::string& dll, const std::string& empty, int pairs) {
+  std::vector<int64_t> docklet, bare;
+  for (int i = 0; i < pairs; ++i) {
+    const int64_t a = TimedLoad(dll), b = TimedLoad(empty);
+    if (a < 0 || b < 0) {
+      printf("loadbench: a timed load failed\n");
+      return false;
+    }
+    docklet.push_back(a);
+    bare.push_back(b);
+  }
+  const double k = Median(docklet), e = Median(bare);
+  printf("one load+unload, median of %d in turns: Kestrune.dll %.1f us, empty DLL %.1f us "
+         "(%.2f times)\n",
+         pairs, k, e, e > 0 ? k / e : 0.0);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const int parsed = ParseOptions(argc, argv, &o);
+  if (parsed >= 0) return parsed;
+
+  // A dock runs GDI+ itself: the items' own startups nest inside the host's.
+  dockhost::ScopedGdiplus gdiplus;
+  DockletWindow window;
+  const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(o.folder);
+  const std::string dll = where.root + where.relative + "Kestrune.dll";
+  if (GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      GetFileAttributesA(o.empty.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    printf("loadbench: %s or %s is missing\n", dll.c_str(), o.empty.c_str());
+    return 1;
+  }
+  if (GetModuleHandleA(dll.c_str())) {
+    printf("loadbench: %s is loaded already; its unloads would not be real\n", dll.c_str());
+    return 1;
+  }
+  dockhost::ItemLife life;
+  life.window = window.get();
+  life.root = where.root;
+  life.relative = where.relative;
+  life.menuChoice = MenuShowLeadingZeros;
+
+  // Whatever the process keeps after a first use (the platform's DLLs' own state, GDI+,
+  // the dialog's classes) is taken before the first figures.
+  std::string error;
+  for (int i = 0; i < 5; ++i) {
+    if (!dockhost::LoadCycle(dll, nullptr, &error) || !dockhost::LoadCycle(o.empty, nullptr, &error)) {
+      printf("loadbench: warm-up: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  printf("Kestrune load benchmark: %d bare cycles of each DLL, %d with an item life "
+         "(OnCreate, %d ticks, a menu choice, the configuration dialog, OnDestroy); "
+         "target 0, 0, 0\n",
+         o.cycles, o.lives, life.ticks);
+  fflush(stdout);
+  // Our host itself needs no common dialogs, so here each load of the docklet loads and
+  // frees comdlg32.dll with it; what that costs is the platform's own, shown by the
+  // same cycles of comdlg32.dll alone.
+  if (!Measure("Kestrune.dll, no call, comdlg32 free", dll, nullptr, o.cycles)) return 1;
+  if (!Measure("comdlg32.dll alone, no call", "comdlg32.dll", nullptr, o.cycles)) return 1;
+  // From here on the host holds the system DLLs the docklet imports, as a dock that uses
+  // them does, so that the figures are the docklet's alone.
+  for (const char* system : {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "gdiplus.dll",
+                             "kernel32.dll", "msvcrt.dll", "user32.dll"}) {
+    if (!LoadLibraryA(system)) {
+      printf("loadbench: cannot load %s\n", system);
+      return 1;
+    }
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (!dockhost::LoadCycle(dll, nullptr, &error) || (o.lives && !dockhost::LoadCycle(dll, &life, &error))) {
+      printf("loadbench: warm-up: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (!Measure("Kestrune.dll, no call", dll, nullptr, o.cycles)) return 1;
+  if (!Measure("Kestrune.dll, an item's life", dll, &life, o.lives)) return 1;
+  if (!Measure("empty DLL, no call", o.empty, nullptr, o.cycles)) return 1;
+  if (!TimeLoads(dll, o.empty, o.cycles)) return 1;
+  return 0;
+}
