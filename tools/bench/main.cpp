@@ -321,13 +321,14 @@ bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bar
     arrived = TimedUpdate(docklet, item, window, &tickTime);
     if (!arrived) printf("bench: update %d did not arrive\n", i);
     // The bare drawing takes as long as an update, so it is sampled every tenth update:
-    // enough for its median, in the same run and under the same conditions.
+    // enough for its median, in the same run and under the same conditions. The bare
+    // thread start comes first, where a tick stands: just after an update has arrived.
     if (i % BareEvery == 0) {
+      const int64_t bareThread = TimedBareThreadStart();
+      if (i >= run->warmup && bareThread >= 0) s.bareThread.push_back(Micro(bareThread));
       int64_t b0 = Now();
       DrawBareFace(bare, run->bareLayout);
       if (i >= run->warmup) s.bareDraw.push_back(Micro(Now() - b0));
-      const int64_t bareThread = TimedBareThreadStart();
-      if (i >= run->warmup && bareThread >= 0) s.bareThread.push_back(Micro(bareThread));
     }
     if (i >= run->warmup && (i - run->warmup + 1) % 10000 == 0)
       fprintf(stderr, "bench: %d updates\n", i - run->warmup + 1);
