@@ -39,6 +39,11 @@ BOOL CALLBACK PressOnDialog(HWND window, LPARAM button) {
   return TRUE;
 }
 
+BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
+  if (IsDialog(window)) PressOnDialog(window, GetDlgItem(window, IDCANCEL) ? IDCANCEL : IDOK);
+  return TRUE;
+}
+
 BOOL CALLBACK FindShown(HWND window, LPARAM found) {
   if (IsDialog(window) && IsWindowVisible(window)) {
     *reinterpret_cast<HWND*>(found) = window;
@@ -72,6 +77,8 @@ HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption, DWORD thr
 void PressOnThreadDialogs(DWORD thread, WPARAM button) {
   EnumThreadWindows(thread, PressOnDialog, static_cast<LPARAM>(button));
 }
+
+void CloseThreadDialogs(DWORD thread) { EnumThreadWindows(thread, CloseDialog, 0); }
 
 // ---- the script ----
 

@@ -25,6 +25,11 @@ HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption,
 // command posted to another window (a docklet's own) could mean something else there.
 void PressOnThreadDialogs(DWORD thread, WPARAM button);
 
+// Closes every dialog of `thread` as a person would, without a choice made: Cancel where
+// the dialog has one, OK where OK is all it has (About). The dialogs close once the
+// thread's modal loops see the posted presses.
+void CloseThreadDialogs(DWORD thread);
+
 class DialogScript {
  public:
   using Step = std::function<void(HWND dialog)>;

@@ -1,4 +1,4 @@
-// kestrune_screenshot <subject> <picture.png> [docklet folder]
+// kestrune_screenshot about|configure|menu PICTURE.png [DOCKLET_FOLDER]
 //
 // Loads Kestrune.dll from beside this program, opens one of its windows over a
 // stand-in docklet window, copies the window from the screen once it has painted,
@@ -24,7 +24,10 @@
 #include "dockhost/common_controls.h"
 #include "dockhost/dialog_script.h"
 #include "dockhost/docklet_exports.h"
+#include "dockhost/error_text.h"
+#include "dockhost/options.h"
 #include "dockhost/png_file.h"
+#include "dockhost/program.h"
 #include "dockhost/scoped_gdiplus.h"
 #include "dockhost/text_convert.h"
 #include "render/gdiplus_objects.h"
@@ -252,35 +255,80 @@ extern "C" void WINAPI DockletGetRelativeFolder(HWND, char* buffer) {
   if (buffer) buffer[0] = 0;
 }
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc != 3 && argc != 4) {
-    fprintf(stderr, "usage: kestrune_screenshot about|configure|menu <picture.png> [folder]\n");
-    return 2;
-  }
-  const std::string root = argc == 4 ? dockhost::Narrow(argv[3]) : std::string();
-  if (root.size() >= sizeof g_root) {
-    fprintf(stderr, "screenshot: folder too long\n");
-    return 2;
-  }
-  lstrcpyA(g_root, root.c_str());
-  const Subject* subject = nullptr;
-  for (const Subject& s : Subjects) {
-    if (lstrcmpiW(dockhost::Widen(s.name).c_str(), argv[1]) == 0) subject = &s;
-  }
-  if (!subject) {
-    fprintf(stderr, "screenshot: unknown subject\n");
-    return 2;
-  }
+namespace {
 
-  wchar_t dll[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, dll, MAX_PATH);
-  while (n && dll[n - 1] != L'\\') --n;
-  if (n + lstrlenW(L"Kestrune.dll") >= MAX_PATH) return 1;
-  lstrcpyW(dll + n, L"Kestrune.dll");
-  g_docklet = LoadLibraryW(dll);
+std::string Usage() {
+  return std::string(
+             "usage: kestrune_screenshot about|configure|menu PICTURE.png [DOCKLET_FOLDER]\n"
+             "  about|configure|menu  the window to picture, opened from Kestrune.dll beside\n"
+             "                        this program\n"
+             "  PICTURE.png           where the picture goes (its folder must exist)\n"
+             "  DOCKLET_FOLDER        the dock's root folder as this program reports it, so\n"
+             "                        the configuration dialog lists its image sets\n") +
+         dockhost::CommonOptionsUsage +
+         "Exit status: 0 when the picture was saved, 2 for a command line that cannot be\n"
+         "followed or an input that is not there, 1 when no picture was saved.\n";
+}
+
+struct Command {
+  const Subject* subject = nullptr;
+  std::wstring picture, root;
+};
+
+// -1 to take the picture; otherwise the exit status, after the usage or the reason.
+int ParseOptions(Command* c) {
+  dockhost::OptionReader<wchar_t> options("kestrune_screenshot", dockhost::ProgramArguments());
+  std::vector<std::wstring> given;
+  while (options.Next()) {
+    if (options.IsOption() || given.size() == 3) options.Unknown();
+    else given.push_back(options.current());
+  }
+  if (options.complete() && given.size() < 2)
+    options.Fail("a subject (about, configure or menu) and a picture file are needed");
+  if (options.complete()) {
+    for (const Subject& s : Subjects)
+      if (lstrcmpiW(dockhost::Widen(s.name).c_str(), given[0].c_str()) == 0) c->subject = &s;
+    if (!c->subject)
+      options.Fail("\"" + options.Ascii(given[0]) + "\" is not about, configure or menu");
+    c->picture = given[1];
+    if (given.size() == 3) c->root = given[2];
+    if (dockhost::Narrow(c->root).size() >= sizeof g_root)
+      options.Fail("the docklet folder's path is longer than " +
+                   std::to_string(sizeof g_root - 1) + " characters");
+  }
+  const int status = options.Finish(Usage());
+  if (status >= 0) return status;
+  const std::wstring folder = dockhost::FolderOfFile(c->picture);
+  std::string missing;
+  if (folder.empty() || !dockhost::IsFolder(folder))
+    missing = "cannot write " + dockhost::Narrow(c->picture) + ": the folder " +
+              dockhost::Narrow(folder) + " does not exist";
+  else if (!c->root.empty() && !dockhost::IsFolder(c->root))
+    missing = "the docklet folder " + dockhost::Narrow(c->root) + " does not exist";
+  if (missing.empty()) return -1;
+  fprintf(stderr, "kestrune_screenshot: %s\n", missing.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int wmain(int, wchar_t**) {
+  Command command;
+  const int parsed = ParseOptions(&command);
+  if (parsed >= 0) return parsed;
+  lstrcpyA(g_root, dockhost::Narrow(command.root).c_str());
+  const Subject* subject = command.subject;
+
+  std::string dll, error;
+  if (!dockhost::FindDockletFile(dockhost::ProgramFolder(), &dll, &error)) {
+    fprintf(stderr, "kestrune_screenshot: %s\n", error.c_str());
+    return 2;
+  }
+  g_docklet = LoadLibraryA(dll.c_str());
   if (!g_docklet) {
-    fprintf(stderr, "screenshot: Kestrune.dll not loaded\n");
-    return 1;
+    fprintf(stderr, "kestrune_screenshot: cannot load %s: %s\n", dll.c_str(),
+            dockhost::ErrorText(GetLastError()).c_str());
+    return 2;
   }
 
   dockhost::RegisterDockControls();
@@ -298,7 +346,7 @@ int wmain(int argc, wchar_t** argv) {
 
   Shot shot;
   shot.subject = subject;
-  shot.path = argv[2];
+  shot.path = command.picture.c_str();
   g_shot = &shot;
   UINT_PTR timer = SetTimer(nullptr, 0, TickMs, Tick);
   subject->open(instance);
