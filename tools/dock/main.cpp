@@ -148,7 +148,16 @@ void WriteFace(Item& item) {
   });
 }
 
+// How deep this thread is in calls to the docklet: a message loop that runs while it is
+// above 0 is one of the docklet's (a dialog's or a menu's), not ours.
+int g_inDocklet = 0;
+struct InDocklet {
+  InDocklet() { ++g_inDocklet; }
+  ~InDocklet() { --g_inDocklet; }
+};
+
 LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  InDocklet inside;
   Item* item = ItemOf(window);
   // Every message of the item's window goes to the docklet, as the real dock does.
   if (item && item->instance) g_docklet.message(item->instance, window, message, wParam, lParam);
@@ -341,18 +350,19 @@ struct RunClock {
 RunClock g_clock;
 PerfDataAnswer* g_perf = nullptr;
 int g_closingTicks = 0;
-const UINT WhileOpenTickMs = 100;
+const UINT ClockTickMs = 100;
 const int ClosingTicksAtMost = 100;  // ten seconds to close, then the run ends anyway
 
-// While a dialog or menu the run opened is up, its modal loop runs instead of ours; this
-// timer of the thread goes on serving the uptime (so the labels move on) and, once the
-// time is over, ends the menu and closes the dialogs as a person would, without a
-// choice made.
-void CALLBACK WhileOpen(HWND, UINT, UINT_PTR, DWORD) {
+// While a dialog or menu of the docklet's is up (opened with --open or by a click), its
+// modal loop runs instead of ours. This timer of the thread, which any loop dispatches,
+// goes on serving the uptime, so the labels move on; and once the time is over it ends
+// the menu and closes the dialogs as a person would, without a choice made, so that our
+// loop gets back and ends the run.
+void CALLBACK ClockTick(HWND, UINT, UINT_PTR, DWORD) {
   ServeMachineUptime(*g_perf);
-  if (!g_clock.Over()) return;
+  if (!g_clock.Over() || g_inDocklet == 0) return;
   if (g_closingTicks++ == 0) {
-    printf("dock: time is up; closing what --open opened\n");
+    printf("dock: time is up; closing the docklet's dialog or menu\n");
     fflush(stdout);
   }
   if (g_closingTicks > ClosingTicksAtMost) {
@@ -363,25 +373,21 @@ void CALLBACK WhileOpen(HWND, UINT, UINT_PTR, DWORD) {
   dockhost::CloseThreadDialogs(GetCurrentThreadId());
 }
 
-void OpenWithClock(const std::string& what, PerfDataAnswer& perf) {
-  printf("dock: opening %s on item 1\n", what.c_str());
-  fflush(stdout);
-  g_perf = &perf;
-  const UINT_PTR timer = SetTimer(nullptr, 0, WhileOpenTickMs, WhileOpen);
-  OpenOnFirstItem(what);
-  if (timer) KillTimer(nullptr, timer);
-}
-
 // The dock's message loop until the time is up or a window is closed.
 void Run(const Options& o, PerfDataAnswer& perf) {
   g_clock.start = GetTickCount64();
   g_clock.limitMs = static_cast<ULONGLONG>(o.seconds) * 1000;
+  g_perf = &perf;
+  const UINT_PTR clock = SetTimer(nullptr, 0, ClockTickMs, ClockTick);
   bool opened = o.open.empty();
   for (;;) {
-    if (g_clock.Over()) return;
+    if (g_clock.Over()) break;
     if (!opened && g_clock.Elapsed() >= 1000) {
       opened = true;
-      OpenWithClock(o.open, perf);
+      printf("dock: opening %s on item 1\n", o.open.c_str());
+      fflush(stdout);
+      InDocklet inside;
+      OpenOnFirstItem(o.open);
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     ServeMachineUptime(perf);
@@ -392,8 +398,9 @@ void Run(const Options& o, PerfDataAnswer& perf) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    if (quit) return;
+    if (quit) break;
   }
+  if (clock) KillTimer(nullptr, clock);
 }
 
 // As ObjectDock quits: each item saved, destroyed and its window closed.
