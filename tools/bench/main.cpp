@@ -306,11 +306,16 @@ void PrintReport(const Run& run) {
          run.after.gdiObjects - run.before.gdiObjects);
 }
 
-const char Usage[] =
-    "usage: bench --folder DOCKLET_FOLDER [--updates N]\n"
-    "  --folder DIR   docklet folder holding Kestrune.dll and the icons image set\n"
-    "  --updates N    measured updates, after a warm-up of a tenth of them up to 100\n"
-    "                 (default 10000)\n";
+std::string Usage() {
+  return std::string(
+             "usage: bench --folder DOCKLET_FOLDER [--updates N]\n"
+             "  --folder DIR        docklet folder holding Kestrune.dll and the icons image set\n"
+             "  --updates N         measured updates, after a warm-up of a tenth of them up to\n"
+             "                      100 (default 10000)\n") +
+         dockhost::CommonOptionsUsage +
+         "Exit status: 0 after the report, 2 for a command line that cannot be followed or a\n"
+         "docklet folder without Kestrune.dll, 1 when the run could not be made.\n";
+}
 
 // -1 to run; otherwise the exit status, after the usage or the reason.
 int ParseOptions(int argc, char** argv, std::string* folder, int* updates) {
@@ -321,7 +326,14 @@ int ParseOptions(int argc, char** argv, std::string* folder, int* updates) {
     else options.Unknown();
   }
   if (options.complete() && folder->empty()) options.Fail("--folder is needed");
-  return options.Finish(Usage);
+  const int status = options.Finish(Usage());
+  if (status >= 0) return status;
+  std::string dll, missing;
+  if (!dockhost::FindDockletFile(*folder, &dll, &missing)) {
+    fprintf(stderr, "bench: %s\n", missing.c_str());
+    return 2;
+  }
+  return -1;
 }
 
 }  // namespace
