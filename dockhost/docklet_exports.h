@@ -37,38 +37,16 @@ struct DockletExports {
 
 // Every entry point that `module` has; false when it lacks one an item cannot live
 // without (OnCreate, OnDestroy, OnProcessMessage).
-inline bool LoadDockletExports(HMODULE module, DockletExports* out) {
-  out->module = module;
-  out->create = ExportOf<OnCreateFn>(module, "OnCreate");
-  out->destroy = ExportOf<OnDestroyFn>(module, "OnDestroy");
-  out->save = ExportOf<OnSaveFn>(module, "OnSave");
-  out->exportFiles = ExportOf<OnExportFilesFn>(module, "OnExportFiles");
-  out->message = ExportOf<OnProcessMessageFn>(module, "OnProcessMessage");
-  out->leftClick = ExportOf<ClickFn>(module, "OnLeftButtonClick");
-  out->doubleClick = ExportOf<ClickFn>(module, "OnDoubleClick");
-  out->rightClick = ExportOf<ClickFn>(module, "OnRightButtonClick");
-  out->configure = ExportOf<DialogFn>(module, "OnConfigure");
-  out->about = ExportOf<DialogFn>(module, "OnAbout");
-  return module && out->create && out->destroy && out->message;
-}
+bool LoadDockletExports(HMODULE module, DockletExports* out);
 
-// Kestrune.dll from a docklet folder (with or without its trailing backslash) and its
-// entry points. False, with the reason in `error`, when it cannot be loaded or lacks an
-// entry point an item needs.
-inline bool LoadDocklet(const std::string& folder, DockletExports* out, std::string* error) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  path += "Kestrune.dll";
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (!module) {
-    *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  if (!LoadDockletExports(module, out)) {
-    *error = path + " lacks OnCreate, OnDestroy or OnProcessMessage";
-    return false;
-  }
-  return true;
-}
+// The path of Kestrune.dll in a docklet folder (with or without its trailing
+// backslash). False, with the reason in words in `error`, when the folder is not there
+// or holds no Kestrune.dll: what a tool checks before it does any work.
+bool FindDockletFile(const std::string& folder, std::string* path, std::string* error);
+
+// Kestrune.dll from a docklet folder and its entry points. False, with the reason in
+// words in `error`, when it is not there, cannot be loaded or lacks an entry point an
+// item needs.
+bool LoadDocklet(const std::string& folder, DockletExports* out, std::string* error);
 
 }  // namespace dockhost

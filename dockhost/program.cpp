@@ -30,4 +30,18 @@ std::string FullPath(const std::string& path) {
   return n && n < MAX_PATH ? std::string(full) : path;
 }
 
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring FolderOfFile(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2];
+  const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  if (!n || n >= MAX_PATH * 2) return std::wstring();
+  const std::wstring text(full, n);
+  const size_t cut = text.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? std::wstring() : text.substr(0, cut + 1);
+}
+
 }  // namespace dockhost

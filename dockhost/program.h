@@ -18,4 +18,10 @@ std::string ProgramFolder();
 // `path` made absolute against the current folder; `path` itself when that fails.
 std::string FullPath(const std::string& path);
 
+// An existing folder (not a file) by that path.
+bool IsFolder(const std::wstring& path);
+// The folder the file `path` would go in, made absolute, with its trailing backslash;
+// empty when there is none.
+std::wstring FolderOfFile(const std::wstring& path);
+
 }  // namespace dockhost

@@ -50,6 +50,7 @@ struct Read {
   bool flag = false;
   std::string error;
   int finish = 0;
+  std::string out, err;  // what Finish printed
 };
 
 Read ReadAll(std::vector<std::string> arguments) {
@@ -66,8 +67,8 @@ Read ReadAll(std::vector<std::string> arguments) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   r.finish = options.Finish("usage\n");
-  testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
+  r.out = testing::internal::GetCapturedStdout();
+  r.err = testing::internal::GetCapturedStderr();
   return r;
 }
 
@@ -91,6 +92,15 @@ TEST(OptionReader, ReadsValuesInOrderAndEndsAtTheFirstFault) {
       {{"--folder"}, "tool: --folder needs a folder"},
       {{"--shine", "--folder", "x"}, "tool: --shine is not an option"},
       {{"--count", "2"}, "tool: --folder is needed"},
+      // An option where a value belongs is the value missing, not a value.
+      {{"--folder", "--count", "3"}, "tool: --folder needs a folder, not the option --count"},
+      {{"--count", "--flag", "--folder", "x"},
+       "tool: --count needs a value, not the option --flag"},
+      {{"--folder", "x", "20"}, "tool: unexpected argument \"20\""},
+      {{"--count", "-", "--folder", "x"},
+       "tool: --count needs a valid value: a whole number from 1 to 16, not \"-\""},
+      {{"--check-options", "--count", "99", "--folder", "x"},
+       "tool: --count needs a valid value: a whole number from 1 to 16, not \"99\""},
       // The first fault is the one told, and nothing after it is read.
       {{"--count", "0", "--shine"}, "tool: --count needs a valid value: a whole number from 1 "
                                     "to 16, not \"0\""},
@@ -100,7 +110,34 @@ TEST(OptionReader, ReadsValuesInOrderAndEndsAtTheFirstFault) {
     Read r = ReadAll(c.arguments);
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.finish, 2);
+    EXPECT_EQ(r.err, std::string(c.error) + " (see tool --help)\n") << "one line, the reason";
+    EXPECT_EQ(r.out, "");
   }
+}
+
+TEST(OptionReader, CheckOptionsReadsTheLineAndEndsWithItsVerdict) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int finish;
+  } cases[] = {
+      {{"--folder", "x", "--count", "3"}, -1},  // no check asked for: the tool runs
+      {{"--check-options", "--folder", "x", "--count", "3"}, 0},
+      {{"--folder", "x", "--check-options"}, 0},  // anywhere on the line
+      {{"--check-options", "--count", "3"}, 2},   // the checks of the options together too
+      {{"--check-options", "--shine", "--folder", "x"}, 2},
+      {{"--check-options", "--help"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    Read r = ReadAll(c.arguments);
+    EXPECT_EQ(r.finish, c.finish) << r.error;
+    if (c.finish == 0) {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  Read checked = ReadAll({"--check-options", "--folder", "x"});
+  EXPECT_EQ(checked.folder, "x") << "--check-options is not taken for a value or an option";
+  EXPECT_EQ(checked.out + checked.err, "") << "a command line without fault: nothing said";
 }
 
 TEST(OptionReader, HelpStopsTheReadingWithStatusZero) {
@@ -109,6 +146,8 @@ TEST(OptionReader, HelpStopsTheReadingWithStatusZero) {
     Read r = ReadAll({"--count", "2", help, "--shine"});
     EXPECT_EQ(r.finish, 0);
     EXPECT_EQ(r.error, "") << "nothing after --help is read, nor is --folder asked for";
+    EXPECT_EQ(r.out, "usage\n");
+    EXPECT_EQ(r.err, "");
   }
 }
 

@@ -16,12 +16,8 @@ using testing_support::WriteSolidPng;
 
 namespace {
 
-struct Outcome {
-  DWORD status = 0xFFFFFFFF;
-  std::string output;  // stdout and stderr together
-};
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using Outcome = testing_support::ProgramRun;
+using testing_support::Quoted;
 
 // The report with each run of white space made one space, so that phrases can be found
 // wherever its lines were wrapped.
@@ -37,39 +33,7 @@ std::string Flattened(const std::string& text) {
 
 // Runs imagecheck.exe with `arguments` and gathers what it writes until it ends.
 Outcome RunCheck(const std::string& arguments) {
-  Outcome outcome;
-  const std::string exe = testing_support::ProgramFolder() + "imagecheck.exe";
-  if (GetFileAttributesA(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    outcome.output = "no " + exe;
-    return outcome;
-  }
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return outcome;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  PROCESS_INFORMATION process = {};
-  std::string line = Quoted(exe) + " " + arguments;
-  const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, nullptr, &startup, &process);
-  CloseHandle(writeEnd);
-  if (started) {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got)
-      outcome.output.append(buffer, got);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &outcome.status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(readEnd);
-  return outcome;
+  return testing_support::RunProgram("imagecheck.exe", arguments);
 }
 
 // A digit's shape: white, opaque in a band pattern, half-transparent at the bands'
@@ -211,15 +175,17 @@ TEST(ImageCheck, RefusesACommandLineItCannotFollow) {
     std::string arguments;
     const char* said;
   } cases[] = {
-      {"", "usage: imagecheck FOLDER"},
-      {Quoted(dir / "nowhere"), "is not a folder"},
-      {Quoted(dir / "file"), "is not a folder"},
+      {"", "imagecheck: a folder is needed"},
+      {Quoted(dir / "nowhere"), "nowhere does not exist"},
+      {Quoted(dir / "file"), "file is a file, not an image set folder"},
       {Quoted(dir / "set") + " --shine", "--shine is not an option"},
       {Quoted(dir / "set") + " --days many", "--days needs a valid value"},
       {Quoted(dir / "set") + " " + Quoted(dir / "set"), "one folder at a time"},
       {Quoted(dir / "set") + " --preview", "--preview needs a file name"},
       {Quoted(dir / "set") + " --preview " + Quoted(dir / "no folder\\face.png"),
-       "no preview: could not write"},
+       "no preview: cannot write"},
+      {Quoted(dir / "set") + " --preview " + Quoted(dir / "face.png") + " --font NoSuchFace",
+       "the font \"NoSuchFace\" is not installed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

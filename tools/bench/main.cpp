@@ -407,13 +407,18 @@ void PrintReport(const Run& run) {
          run.after.gdiObjects - run.before.gdiObjects);
 }
 
-const char Usage[] =
-    "usage: bench --folder DOCKLET_FOLDER [--updates N]\n"
-    "  --folder DIR   docklet folder holding Kestrune.dll and the icons image set\n"
-    "  --updates N    measured updates, after a warm-up of a tenth of them up to 100\n"
-    "                 (default 10000)\n"
-    "  --first-item   only time the start of this process's first item, on one line\n"
-    "                 (the bench runs itself so for that figure)\n";
+std::string Usage() {
+  return std::string(
+             "usage: bench --folder DOCKLET_FOLDER [--updates N]\n"
+             "  --folder DIR        docklet folder holding Kestrune.dll and the icons image set\n"
+             "  --updates N         measured updates, after a warm-up of a tenth of them up to\n"
+             "                      100 (default 10000)\n"
+             "  --first-item        only time the start of this process's first item, on one\n"
+             "                      line (the bench runs itself so for that figure)\n") +
+         dockhost::CommonOptionsUsage +
+         "Exit status: 0 after the report, 2 for a command line that cannot be followed or a\n"
+         "docklet folder without Kestrune.dll, 1 when the run could not be made.\n";
+}
 
 // -1 to run; otherwise the exit status, after the usage or the reason.
 int ParseOptions(int argc, char** argv, std::string* folder, int* updates, bool* firstItem) {
@@ -425,7 +430,14 @@ int ParseOptions(int argc, char** argv, std::string* folder, int* updates, bool*
     else options.Unknown();
   }
   if (options.complete() && folder->empty()) options.Fail("--folder is needed");
-  return options.Finish(Usage);
+  const int status = options.Finish(Usage());
+  if (status >= 0) return status;
+  std::string dll, missing;
+  if (!dockhost::FindDockletFile(*folder, &dll, &missing)) {
+    fprintf(stderr, "bench: %s\n", missing.c_str());
+    return 2;
+  }
+  return -1;
 }
 
 // The item starts: this process's first item (kept for the updates), the first items

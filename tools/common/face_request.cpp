@@ -6,8 +6,10 @@
 #include "dockhost/dock_host.h"
 #include "dockhost/docklet_folder.h"
 #include "dockhost/face_png.h"
+#include "dockhost/program.h"
 #include "dockhost/text_convert.h"
 #include "render/face.h"
+#include "render/gdiplus_objects.h"
 #include "render/image_set.h"
 
 const char FaceOptionsUsage[] =
@@ -67,6 +69,34 @@ bool ParseFaceOption(FaceOptionReader& options, FaceRequest* o) {
 bool CheckFaceRequest(const FaceRequest& o, std::string* error) {
   if (o.titleText.size() >= TitleCapacity) {
     *error = "the title is longer than " + std::to_string(TitleCapacity - 1) + " characters";
+    return false;
+  }
+  return true;
+}
+
+bool CheckFaceInputs(const FaceRequest& o, const std::wstring& out, std::string* error) {
+  const DWORD attributes = GetFileAttributesW(o.set.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    *error = "the image set folder " + dockhost::Narrow(o.set, CP_UTF8) + " does not exist";
+    return false;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    *error = dockhost::Narrow(o.set, CP_UTF8) + " is a file, not an image set folder";
+    return false;
+  }
+  // The docklet draws the title through GDI+, which knows only the fonts it can outline:
+  // a font GDI+ cannot find would leave the title out without a word.
+  OwnedFontFamily family;
+  if (o.title && (GdipCreateFontFamilyFromName(o.font.c_str(), nullptr, family.out()) != Ok ||
+                  !family.get())) {
+    *error = "the font \"" + dockhost::Narrow(o.font, CP_UTF8) +
+             "\" is not installed (or is not an outline font)";
+    return false;
+  }
+  const std::wstring folder = dockhost::FolderOfFile(out);
+  if (folder.empty() || !dockhost::IsFolder(folder)) {
+    *error = "cannot write " + dockhost::Narrow(out, CP_UTF8) + ": the folder " +
+             dockhost::Narrow(folder, CP_UTF8) + " does not exist";
     return false;
   }
   return true;

@@ -31,6 +31,11 @@ bool ParseFaceOption(FaceOptionReader& options, FaceRequest* request);
 // False, with the reason in `error`, when the title or font do not fit the docklet.
 bool CheckFaceRequest(const FaceRequest& request, std::string* error);
 
+// False, with the reason in `error`, when what the face is drawn from is not there: the
+// image-set folder, the title's font (when a title is shown) or the folder `out` goes
+// in. A command checks this before any work; GDI+ must be started.
+bool CheckFaceInputs(const FaceRequest& request, const std::wstring& out, std::string* error);
+
 // Draws the face and writes it to `out`; false with the reason in `error`. GDI+ must be
 // started.
 bool WriteFacePng(const FaceRequest& request, const std::wstring& out, std::string* error);

@@ -7,9 +7,11 @@
 #include <stdlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dockhost/common_controls.h"
+#include "dockhost/dialog_script.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/docklet_exports.h"
 #include "dockhost/docklet_folder.h"
@@ -27,23 +29,31 @@
 
 namespace {
 
-const char Help[] =
-    "usage: dock [options]\n"
-    "  --folder DIR      docklet folder holding Kestrune.dll and its image sets\n"
-    "                    (default: the folder of this program)\n"
-    "  --instances N     items to create (default 1)\n"
-    "  --seconds N       quit after N seconds (default: run until the windows close)\n"
-    "  --print-labels    print each item's label whenever it changes\n"
-    "  --png FILE        write the newest face over its background to FILE (item 1;\n"
-    "                    items 2.. get FILE with -2, -3 before the extension)\n"
-    "  --ini FILE        the INI file the items keep their settings in\n"
-    "                    (default: dock.ini in the docklet folder)\n"
-    "  --open WHAT       after a second, open 'configure', 'about' or 'menu' on item 1\n"
-    "  --shot FILE       before quitting, save a picture of the dock's windows to FILE\n"
-    "\n"
-    "Wine has no System performance object, so this dock answers the docklet's\n"
-    "performance-data query itself with a System object holding the machine's real\n"
-    "uptime (from /proc/uptime, or the tick count when that cannot be read).\n";
+std::string Usage() {
+  return std::string(
+             "usage: dock [options]\n"
+             "  --folder DIR        docklet folder holding Kestrune.dll and its image sets\n"
+             "                      (default: the folder of this program)\n"
+             "  --instances N       items to create, 1 to 16 (default 1)\n"
+             "  --seconds N         quit after N seconds, a dialog or menu opened with --open\n"
+             "                      included (default 0: run until a window is closed)\n"
+             "  --print-labels      print each item's label whenever the docklet sets it\n"
+             "  --png FILE          write the newest face over its background to FILE (item 1;\n"
+             "                      items 2.. get FILE with -2, -3 before the extension)\n"
+             "  --ini FILE          the INI file the items keep their settings in\n"
+             "                      (default: dock.ini in the docklet folder)\n"
+             "  --open WHAT         after a second, open 'configure', 'about' or 'menu' on\n"
+             "                      item 1 (with --seconds, at least 2)\n"
+             "  --shot FILE         before quitting, save a picture of the dock's windows to FILE\n") +
+         dockhost::CommonOptionsUsage +
+         "\n"
+         "Exit status: 0 after the run, 2 for a command line that cannot be followed or a\n"
+         "docklet folder that cannot be loaded (the reason on stderr), 1 when the dock could\n"
+         "not run.\n"
+         "Wine has no System performance object, so this dock answers the docklet's\n"
+         "performance-data query itself with a System object holding the machine's real\n"
+         "uptime (from /proc/uptime, or the tick count when that cannot be read).\n";
+}
 
 using dockhost::Instance;
 
@@ -138,7 +148,16 @@ void WriteFace(Item& item) {
   });
 }
 
+// How deep this thread is in calls to the docklet: a message loop that runs while it is
+// above 0 is one of the docklet's (a dialog's or a menu's), not ours.
+int g_inDocklet = 0;
+struct InDocklet {
+  InDocklet() { ++g_inDocklet; }
+  ~InDocklet() { --g_inDocklet; }
+};
+
 LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  InDocklet inside;
   Item* item = ItemOf(window);
   // Every message of the item's window goes to the docklet, as the real dock does.
   if (item && item->instance) g_docklet.message(item->instance, window, message, wParam, lParam);
@@ -212,6 +231,13 @@ struct Options {
   int instances = 1, seconds = 0;
 };
 
+// "" when the folder a file named on the command line goes in is there; else why not.
+std::string MissingFolderOf(const std::string& option, const std::string& file) {
+  const std::wstring folder = dockhost::FolderOfFile(dockhost::Widen(file));
+  if (!folder.empty() && dockhost::IsFolder(folder)) return "";
+  return option + " " + file + ": the folder " + dockhost::Narrow(folder) + " does not exist";
+}
+
 // -1 to run; otherwise the exit status, after the usage or the reason.
 int ParseOptions(int argc, char** argv, Options* o) {
   dockhost::OptionReader<char> options("dock", dockhost::ProgramArguments(argc, argv));
@@ -229,7 +255,27 @@ int ParseOptions(int argc, char** argv, Options* o) {
     } else if (options.Is("--shot")) options.Value(&o->shot, "a file name");
     else options.Unknown();
   }
-  return options.Finish(Help);
+  if (options.complete() && !o->open.empty() && o->seconds == 1)
+    options.Fail("--open opens after a second: --seconds 1 ends the run first");
+  const int status = options.Finish(Usage());
+  if (status >= 0) return status;
+  // What the run needs from the disk, before anything is loaded or created.
+  std::string dll, missing;
+  if (!dockhost::FindDockletFile(o->folder.empty() ? dockhost::ProgramFolder() : o->folder, &dll,
+                                 &missing)) {
+    fprintf(stderr, "dock: %s\n", missing.c_str());
+    return 2;
+  }
+  for (const auto& file : {std::make_pair("--png", o->png), std::make_pair("--ini", g_ini),
+                           std::make_pair("--shot", o->shot)}) {
+    if (file.second.empty()) continue;
+    missing = MissingFolderOf(file.first, file.second);
+    if (!missing.empty()) {
+      fprintf(stderr, "dock: %s\n", missing.c_str());
+      return 2;
+    }
+  }
+  return -1;
 }
 
 void HookHost() {
@@ -295,15 +341,52 @@ void ServeMachineUptime(PerfDataAnswer& perf) {
   if (uptime != served) perf.Serve(dockhost::SystemUptimeBlock(served = uptime));
 }
 
+// The run's clock: started once the items are up, with its end (none when 0).
+struct RunClock {
+  ULONGLONG start = 0, limitMs = 0;
+  ULONGLONG Elapsed() const { return GetTickCount64() - start; }
+  bool Over() const { return limitMs && Elapsed() >= limitMs; }
+};
+RunClock g_clock;
+PerfDataAnswer* g_perf = nullptr;
+int g_closingTicks = 0;
+const UINT ClockTickMs = 100;
+const int ClosingTicksAtMost = 100;  // ten seconds to close, then the run ends anyway
+
+// While a dialog or menu of the docklet's is up (opened with --open or by a click), its
+// modal loop runs instead of ours. This timer of the thread, which any loop dispatches,
+// goes on serving the uptime, so the labels move on; and once the time is over it ends
+// the menu and closes the dialogs as a person would, without a choice made, so that our
+// loop gets back and ends the run.
+void CALLBACK ClockTick(HWND, UINT, UINT_PTR, DWORD) {
+  ServeMachineUptime(*g_perf);
+  if (!g_clock.Over() || g_inDocklet == 0) return;
+  if (g_closingTicks++ == 0) {
+    printf("dock: time is up; closing the docklet's dialog or menu\n");
+    fflush(stdout);
+  }
+  if (g_closingTicks > ClosingTicksAtMost) {
+    fprintf(stderr, "dock: the dialog or menu did not close; the run ends without saving\n");
+    ExitProcess(1);
+  }
+  EndMenu();
+  dockhost::CloseThreadDialogs(GetCurrentThreadId());
+}
+
 // The dock's message loop until the time is up or a window is closed.
 void Run(const Options& o, PerfDataAnswer& perf) {
-  const DWORD start = GetTickCount();
+  g_clock.start = GetTickCount64();
+  g_clock.limitMs = static_cast<ULONGLONG>(o.seconds) * 1000;
+  g_perf = &perf;
+  const UINT_PTR clock = SetTimer(nullptr, 0, ClockTickMs, ClockTick);
   bool opened = o.open.empty();
   for (;;) {
-    const DWORD now = GetTickCount() - start;
-    if (o.seconds > 0 && now >= static_cast<DWORD>(o.seconds) * 1000) return;
-    if (!opened && now >= 1000) {
+    if (g_clock.Over()) break;
+    if (!opened && g_clock.Elapsed() >= 1000) {
       opened = true;
+      printf("dock: opening %s on item 1\n", o.open.c_str());
+      fflush(stdout);
+      InDocklet inside;
       OpenOnFirstItem(o.open);
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
@@ -315,8 +398,9 @@ void Run(const Options& o, PerfDataAnswer& perf) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    if (quit) return;
+    if (quit) break;
   }
+  if (clock) KillTimer(nullptr, clock);
 }
 
 // As ObjectDock quits: each item saved, destroyed and its window closed.
@@ -349,7 +433,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!dockhost::LoadDocklet(folder, &g_docklet, &error)) {
     fprintf(stderr, "dock: %s\n", error.c_str());
-    return 1;
+    return 2;
   }
   PerfDataAnswer perf(g_docklet.module);
   ServeMachineUptime(perf);

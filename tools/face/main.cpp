@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "dockhost/options.h"
 #include "dockhost/program.h"
 #include "dockhost/scoped_gdiplus.h"
 #include "tools/common/face_request.h"
@@ -18,8 +19,11 @@ std::string Usage() {
              "usage: face --set FOLDER --out FILE.png [options]\n"
              "  --set FOLDER        the image set (a folder with 0.png .. 9.png, gloss.png,\n"
              "                      background.png)\n"
-             "  --out FILE.png      where the picture goes\n") +
-         FaceOptionsUsage;
+             "  --out FILE.png      where the picture goes (its folder must exist)\n") +
+         FaceOptionsUsage + dockhost::CommonOptionsUsage +
+         "Exit status: 0 when the picture was written, 2 for a command line that cannot be\n"
+         "followed or an input that is not there (the set folder, the font, the folder of\n"
+         "--out), 1 when the face could not be drawn or written.\n";
 }
 
 // -1 to draw the face; otherwise the exit status, after the usage or the reason.
@@ -50,10 +54,11 @@ int main() {
     fprintf(stderr, "face: GDI+ could not be started\n");
     return 1;
   }
-  if (GetFileAttributesW(request.set.c_str()) == INVALID_FILE_ATTRIBUTES)
-    fprintf(stderr, "face: warning: %ls does not exist; the face will be empty\n",
-            request.set.c_str());
   std::string error;
+  if (!CheckFaceInputs(request, out, &error)) {
+    fprintf(stderr, "face: %s\n", error.c_str());
+    return 2;
+  }
   if (!WriteFacePng(request, out, &error)) {
     fprintf(stderr, "face: %s\n", error.c_str());
     return 1;

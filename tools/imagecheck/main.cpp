@@ -15,6 +15,7 @@
 
 #include "dockhost/docklet_folder.h"
 #include "dockhost/face_png.h"
+#include "dockhost/options.h"
 #include "dockhost/program.h"
 #include "dockhost/scoped_gdiplus.h"
 #include "dockhost/text_convert.h"
@@ -35,9 +36,12 @@ std::string Usage() {
            "  --preview FILE.png  also draw the face of an item from the set, over its\n"
            "                      background, as a dock shows it; by default at %u days\n"
            "                      %u:%02u:%02u. The face options are those of the face command:\n"
-           "%s"
-           "Exit status: 0 when the set has no fault, 1 when it has, 2 for a bad command line.\n",
-           PreviewDays, PreviewHours, PreviewMinutes, PreviewSeconds, FaceOptionsUsage);
+           "%s%s"
+           "Exit status: 0 when the set has no fault, 1 when it has, 2 for a command line\n"
+           "that cannot be followed, a folder or font that is not there, or a preview that\n"
+           "cannot be written.\n",
+           PreviewDays, PreviewHours, PreviewMinutes, PreviewSeconds, FaceOptionsUsage,
+           dockhost::CommonOptionsUsage);
   return text;
 }
 
@@ -116,12 +120,22 @@ int Check(const std::wstring& folder, const std::wstring* preview, FaceRequest r
   wchar_t full[MAX_PATH * 4];
   const DWORD length = GetFullPathNameW(folder.c_str(), MAX_PATH * 4, full, nullptr);
   const DWORD attributes = GetFileAttributesW(folder.c_str());
-  if (!length || length >= MAX_PATH * 4 || attributes == INVALID_FILE_ATTRIBUTES ||
-      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    fprintf(stderr, "imagecheck: %s is not a folder\n", Utf8(folder).c_str());
+  if (!length || length >= MAX_PATH * 4 || attributes == INVALID_FILE_ATTRIBUTES) {
+    fprintf(stderr, "imagecheck: the image set folder %s does not exist\n", Utf8(folder).c_str());
+    return 2;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    fprintf(stderr, "imagecheck: %s is a file, not an image set folder\n", Utf8(folder).c_str());
     return 2;
   }
   const std::wstring path = dockhost::WithoutTrailingSeparators(std::wstring(full));
+  // What the preview needs is there before the set is looked at.
+  request.set = path;
+  std::string missing;
+  if (preview && !CheckFaceInputs(request, *preview, &missing)) {
+    fprintf(stderr, "imagecheck: no preview: %s\n", missing.c_str());
+    return 2;
+  }
   dockhost::DockletFolder<wchar_t> docklet;
   std::wstring name;
   if (!dockhost::SplitImageSetFolder(path, &docklet, &name)) name = path;
@@ -139,7 +153,6 @@ int Check(const std::wstring& folder, const std::wstring* preview, FaceRequest r
   fputs(FormatReport(Utf8(name), facts, findings).c_str(), stdout);
 
   if (preview) {
-    request.set = path;
     if (!request.uptimeGiven) {
       request.days = PreviewDays;
       request.hours = PreviewHours;

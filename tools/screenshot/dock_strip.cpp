@@ -127,7 +127,8 @@ bool LabelOfUpdate(HWND window, std::string* label, MsvcImage** face) {
 bool ShootDockStrip(const DockStripRequest& r) {
   dockhost::DockletExports docklet;
   if (!dockhost::LoadDockletExports(r.docklet, &docklet)) {
-    fprintf(stderr, "screenshot: the docklet lacks OnCreate, OnDestroy or OnProcessMessage\n");
+    fprintf(stderr,
+            "kestrune_screenshot: the docklet lacks OnCreate, OnDestroy or OnProcessMessage\n");
     return false;
   }
   const dockhost::DockletFolder<char> folder = dockhost::SplitDockletFolder(r.folder);
@@ -136,7 +137,8 @@ bool ShootDockStrip(const DockStripRequest& r) {
 
   PerfDataAnswer perf(r.docklet);
   if (!perf.active()) {
-    fprintf(stderr, "screenshot: the docklet's performance-data query cannot be answered\n");
+    fprintf(stderr,
+            "kestrune_screenshot: the docklet's performance-data query cannot be answered\n");
     return false;
   }
   perf.Serve(dockhost::SystemUptimeBlock(DockStripUptime));
@@ -165,12 +167,13 @@ bool ShootDockStrip(const DockStripRequest& r) {
       WaitMs);
 
   bool ok = delivered;
-  if (!delivered) fprintf(stderr, "screenshot: not every item handed over a face\n");
+  if (!delivered) fprintf(stderr, "kestrune_screenshot: not every item handed over a face\n");
   for (int i = 0; ok && i < r.items; ++i) {
     Shown& item = items[i];
     if (!LabelOfUpdate(item.window, &item.label, &item.face) ||
         item.face != dockhost::LatestOverlay(item.window)) {
-      fprintf(stderr, "screenshot: item %d has no label from the update of its face\n", i + 1);
+      fprintf(stderr, "kestrune_screenshot: item %d has no label from the update of its face\n",
+              i + 1);
       ok = false;
     }
   }
@@ -189,7 +192,7 @@ bool ShootDockStrip(const DockStripRequest& r) {
                                               static_cast<GpImage*>(NativeOf(face)), Face);
     });
     if (!icon.get() || !BlendIcon(strip, icon.get(), left + (ItemWidth - Face) / 2, Margin)) {
-      fprintf(stderr, "screenshot: the icon of item %d could not be drawn\n", i + 1);
+      fprintf(stderr, "kestrune_screenshot: the icon of item %d could not be drawn\n", i + 1);
       ok = false;
     }
   }
@@ -209,11 +212,11 @@ bool ShootDockStrip(const DockStripRequest& r) {
     ok = GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppRGB,
                                    reinterpret_cast<BYTE*>(strip.pixels), picture.out()) == Ok &&
          dockhost::SavePng(picture.get(), r.picture);
-    if (!ok) fprintf(stderr, "screenshot: the picture could not be saved\n");
+    if (!ok) fprintf(stderr, "kestrune_screenshot: the picture could not be saved\n");
   }
   if (ok) {
     for (int i = 0; i < r.items; ++i) {
-      fprintf(stderr, "screenshot: item %d: \"%s\"\n", i + 1, items[i].label.c_str());
+      fprintf(stderr, "kestrune_screenshot: item %d: \"%s\"\n", i + 1, items[i].label.c_str());
       const RECT& l = labels[i];
       if (!items[i].label.empty())
         printf("text label-%d %ld %ld %ld %ld 1\n", i + 1, l.left, l.top, l.right - l.left,

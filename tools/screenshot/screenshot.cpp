@@ -1,5 +1,5 @@
-// kestrune_screenshot about|configure|menu <picture.png> [folder]
-// kestrune_screenshot dock <picture.png> <docklet folder> <INI file> <items>
+// kestrune_screenshot about|configure|menu PICTURE.png [DOCKLET_FOLDER]
+// kestrune_screenshot dock PICTURE.png DOCKLET_FOLDER INI_FILE ITEMS
 //
 // Loads Kestrune.dll from beside this program, opens one of its windows over a
 // stand-in docklet window, copies the window from the screen once it has painted,
@@ -27,8 +27,10 @@
 #include "dockhost/dialog_script.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/docklet_exports.h"
+#include "dockhost/error_text.h"
 #include "dockhost/options.h"
 #include "dockhost/png_file.h"
+#include "dockhost/program.h"
 #include "dockhost/scoped_gdiplus.h"
 #include "dockhost/text_convert.h"
 #include "render/gdiplus_objects.h"
@@ -48,7 +50,6 @@ using DialogFn = int(WINAPI*)(DockletInstance*);
 using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
 
 HMODULE g_docklet;
-char g_root[MAX_PATH] = "";
 
 template <typename Fn>
 Fn Export(const char* name) {
@@ -239,42 +240,121 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   bool steady = !now.pixels.empty() && now == s.last;
   s.last = std::move(now);
   if (!steady && s.ticks - s.redrawnAt < SteadyTicks) return;
-  if (!steady) fprintf(stderr, "screenshot: the window kept changing; saving the last copy\n");
+  if (!steady)
+    fprintf(stderr, "kestrune_screenshot: the window kept changing; saving the last copy\n");
   s.taken = true;
   s.saved = !s.last.pixels.empty() && SavePng(s.last, s.path);
   if (s.saved) s.subject->parts(s.window);
   s.subject->close(s.window);
 }
 
-const char Usage[] =
-    "usage: kestrune_screenshot about|configure|menu <picture.png> [folder]\n"
-    "       kestrune_screenshot dock <picture.png> <docklet folder> <INI file> <items>\n";
-
-HMODULE LoadDockletBesideProgram() {
-  wchar_t dll[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, dll, MAX_PATH);
-  while (n && dll[n - 1] != L'\\') --n;
-  if (n + lstrlenW(L"Kestrune.dll") >= MAX_PATH) return nullptr;
-  lstrcpyW(dll + n, L"Kestrune.dll");
-  return LoadLibraryW(dll);
+std::string Usage() {
+  return std::string(
+             "usage: kestrune_screenshot about|configure|menu PICTURE.png [DOCKLET_FOLDER]\n"
+             "       kestrune_screenshot dock PICTURE.png DOCKLET_FOLDER INI_FILE ITEMS\n"
+             "  about|configure|menu  the window to picture, opened from Kestrune.dll beside\n"
+             "                        this program\n"
+             "  dock                  ITEMS items (1 to 8) side by side on a dock's strip, at\n"
+             "                        a fixed uptime, drawn by Kestrune.dll beside this program\n"
+             "  PICTURE.png           where the picture goes (its folder must exist)\n"
+             "  DOCKLET_FOLDER        the dock's root folder as this program reports it, so\n"
+             "                        the configuration dialog lists its image sets; for dock,\n"
+             "                        the docklet's folder holding its image sets\n"
+             "  INI_FILE              the file whose groups Kestrune1, Kestrune2, ... hold\n"
+             "                        the dock's items' settings\n") +
+         dockhost::CommonOptionsUsage +
+         "Exit status: 0 when the picture was saved, 2 for a command line that cannot be\n"
+         "followed or an input that is not there, 1 when no picture was saved.\n";
 }
 
-int ShootDock(int argc, wchar_t** argv) {
+const long long MostDockItems = 8;
+
+struct Command {
+  const Subject* subject = nullptr;  // none for the dock's strip
+  bool dock = false;
+  std::wstring picture, root, ini;
+  int items = 0;
+};
+
+bool IsDock(const std::wstring& subject) { return lstrcmpiW(subject.c_str(), L"dock") == 0; }
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// -1 to take the picture; otherwise the exit status, after the usage or the reason.
+int ParseOptions(Command* c) {
+  dockhost::OptionReader<wchar_t> options("kestrune_screenshot", dockhost::ProgramArguments());
+  std::vector<std::wstring> given;
+  while (options.Next()) {
+    // A window's picture takes up to three arguments, the dock's strip five.
+    const size_t most = !given.empty() && IsDock(given[0]) ? 5 : 3;
+    if (options.IsOption() || given.size() == most) options.Unknown();
+    else given.push_back(options.current());
+  }
+  if (options.complete() && given.size() < 2)
+    options.Fail("a subject (about, configure, menu or dock) and a picture file are needed");
+  if (options.complete()) {
+    c->dock = IsDock(given[0]);
+    for (const Subject& s : Subjects)
+      if (lstrcmpiW(dockhost::Widen(s.name).c_str(), given[0].c_str()) == 0) c->subject = &s;
+    c->picture = given[1];
+    if (given.size() >= 3) c->root = given[2];
+    long long items = 0;
+    if (!c->dock && !c->subject)
+      options.Fail("\"" + options.Ascii(given[0]) + "\" is not about, configure, menu or dock");
+    else if (c->dock && given.size() < 5)
+      options.Fail("dock needs a picture file, a docklet folder, an INI file and the number of "
+                   "items");
+    else if (c->dock && !dockhost::ParseWholeNumber(given[4], 1, MostDockItems, &items))
+      options.Fail("the number of items needs a valid value: a whole number from 1 to " +
+                   std::to_string(MostDockItems) + ", not \"" + options.Ascii(given[4]) + "\"");
+    else if (dockhost::Narrow(c->root).size() >= MAX_PATH)
+      options.Fail("the docklet folder's path is longer than " + std::to_string(MAX_PATH - 1) +
+                   " characters");
+    if (c->dock && given.size() == 5) c->ini = given[3];
+    c->items = static_cast<int>(items);
+  }
+  const int status = options.Finish(Usage());
+  if (status >= 0) return status;
+  const std::wstring folder = dockhost::FolderOfFile(c->picture);
+  std::string missing;
+  if (folder.empty() || !dockhost::IsFolder(folder))
+    missing = "cannot write " + dockhost::Narrow(c->picture) + ": the folder " +
+              dockhost::Narrow(folder) + " does not exist";
+  else if (!c->root.empty() && !dockhost::IsFolder(c->root))
+    missing = "the docklet folder " + dockhost::Narrow(c->root) + " does not exist";
+  else if (c->dock && !IsFile(c->ini))
+    missing = "the INI file " + dockhost::Narrow(c->ini) + " does not exist";
+  if (missing.empty()) return -1;
+  fprintf(stderr, "kestrune_screenshot: %s\n", missing.c_str());
+  return 2;
+}
+
+// Kestrune.dll from beside this program; null, with the reason on stderr, when it is
+// not there or does not load.
+HMODULE LoadDockletBesideProgram() {
+  std::string dll, error;
+  if (!dockhost::FindDockletFile(dockhost::ProgramFolder(), &dll, &error)) {
+    fprintf(stderr, "kestrune_screenshot: %s\n", error.c_str());
+    return nullptr;
+  }
+  HMODULE docklet = LoadLibraryA(dll.c_str());
+  if (!docklet)
+    fprintf(stderr, "kestrune_screenshot: cannot load %s: %s\n", dll.c_str(),
+            dockhost::ErrorText(GetLastError()).c_str());
+  return docklet;
+}
+
+int ShootDock(const Command& command) {
   DockStripRequest request;
-  long long items = 0;
-  if (argc != 6 || !dockhost::ParseWholeNumber(std::wstring(argv[5]), 1, 8, &items)) {
-    fputs(Usage, stderr);
-    return 2;
-  }
-  request.picture = argv[2];
-  request.folder = dockhost::Narrow(argv[3]);
-  request.ini = dockhost::Narrow(argv[4]);
-  request.items = static_cast<int>(items);
+  request.picture = command.picture;
+  request.folder = dockhost::Narrow(command.root);
+  request.ini = dockhost::Narrow(command.ini);
+  request.items = command.items;
   request.docklet = LoadDockletBesideProgram();
-  if (!request.docklet) {
-    fprintf(stderr, "screenshot: Kestrune.dll not loaded\n");
-    return 1;
-  }
+  if (!request.docklet) return 2;
   dockhost::ScopedGdiplus gdiplus;
   if (!gdiplus.ok()) return 1;
   return ShootDockStrip(request) ? 0 : 1;
@@ -282,35 +362,18 @@ int ShootDock(int argc, wchar_t** argv) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc >= 2 && lstrcmpiW(argv[1], L"dock") == 0) return ShootDock(argc, argv);
-  if (argc != 3 && argc != 4) {
-    fputs(Usage, stderr);
-    return 2;
-  }
-  const std::string root = argc == 4 ? dockhost::Narrow(argv[3]) : std::string();
-  if (root.size() >= sizeof g_root) {
-    fprintf(stderr, "screenshot: folder too long\n");
-    return 2;
-  }
-  lstrcpyA(g_root, root.c_str());
-  const Subject* subject = nullptr;
-  for (const Subject& s : Subjects) {
-    if (lstrcmpiW(dockhost::Widen(s.name).c_str(), argv[1]) == 0) subject = &s;
-  }
-  if (!subject) {
-    fprintf(stderr, "screenshot: unknown subject\n");
-    return 2;
-  }
+int wmain(int, wchar_t**) {
+  Command command;
+  const int parsed = ParseOptions(&command);
+  if (parsed >= 0) return parsed;
+  if (command.dock) return ShootDock(command);
+  const Subject* subject = command.subject;
 
   // The dock's folders as the configuration dialog asks for them: the image sets'
   // folder is the root.
-  dockhost::SetDefaultFolders(g_root, "");
+  dockhost::SetDefaultFolders(dockhost::Narrow(command.root), "");
   g_docklet = LoadDockletBesideProgram();
-  if (!g_docklet) {
-    fprintf(stderr, "screenshot: Kestrune.dll not loaded\n");
-    return 1;
-  }
+  if (!g_docklet) return 2;
 
   dockhost::RegisterDockControls();
   dockhost::ScopedGdiplus gdiplus;
@@ -327,7 +390,7 @@ int wmain(int argc, wchar_t** argv) {
 
   Shot shot;
   shot.subject = subject;
-  shot.path = argv[2];
+  shot.path = command.picture.c_str();
   g_shot = &shot;
   UINT_PTR timer = SetTimer(nullptr, 0, TickMs, Tick);
   subject->open(instance);
@@ -336,6 +399,6 @@ int wmain(int argc, wchar_t** argv) {
 
   FreeInstanceRecord(instance);
   DestroyWindow(owner);
-  if (!shot.saved) fprintf(stderr, "screenshot: nothing saved\n");
+  if (!shot.saved) fprintf(stderr, "kestrune_screenshot: nothing saved\n");
   return shot.saved ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 
 #include <string>
 
+#include "dockhost/docklet_exports.h"
 #include "dockhost/options.h"
 #include "dockhost/program.h"
 #include "dockhost/scoped_gdiplus.h"
@@ -42,10 +43,14 @@ const char Help[] =
     "  --menu-entries L   the menu entries chosen in turn, comma-separated (default\n"
     "                     5,6,8,10,10,9,6,5,2,0,1: each toggle twice, Update Now, none,\n"
     "                     Settings; 3 is About)\n"
-    "  --dialogs N        instead of the day: open and close the configuration dialog N times\n"
+    "  --dialogs N        instead of the day: open and close the configuration dialog N times\n";
+const char HelpEnd[] =
     "\n"
     "The docklet folder holds Kestrune.dll and its image sets; with two or more sets the\n"
-    "dialogs switch between them.\n";
+    "dialogs switch between them.\n"
+    "Exit status: 0 when nothing but private bytes grew and those by at most 1 MB, 1 when\n"
+    "more grew or the run failed, 2 for a command line that cannot be followed or a\n"
+    "docklet folder that cannot be loaded.\n";
 
 // "5,6,8": menu entries, each 0 (the menu dismissed) to the last entry's id.
 bool ParseMenuEntries(const std::string& list, std::vector<int>* out) {
@@ -90,7 +95,14 @@ int ParseOptions(int argc, char** argv, Options* o) {
   if (options.complete() && o->folder.empty()) options.Fail("--folder is needed");
   if (options.complete() && day.start < static_cast<uint32_t>(day.warmup))
     options.Fail("--start must be at least the warm-up's seconds");
-  return options.Finish(Help);
+  const int status = options.Finish(std::string(Help) + dockhost::CommonOptionsUsage + HelpEnd);
+  if (status >= 0) return status;
+  std::string dll, missing;
+  if (!dockhost::FindDockletFile(o->folder, &dll, &missing)) {
+    fprintf(stderr, "soak: %s\n", missing.c_str());
+    return 2;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -102,8 +114,8 @@ int main(int argc, char** argv) {
   dockhost::ScopedGdiplus gdiplus;
   std::string error;
   if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances, o.day.UptimeOf(0), &error)) {
-    printf("soak: %s\n", error.c_str());
-    return 1;
+    fprintf(stderr, "soak: %s\n", error.c_str());
+    return 2;
   }
   StartWatchdog();
   const int status = o.dialogs ? RunDialogBench(o.dialogs) : RunDay(o.day);

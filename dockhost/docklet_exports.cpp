@@ -1,0 +1,62 @@
+#include "dockhost/docklet_exports.h"
+
+#include "dockhost/error_text.h"
+
+namespace dockhost {
+
+bool LoadDockletExports(HMODULE module, DockletExports* out) {
+  out->module = module;
+  out->create = ExportOf<OnCreateFn>(module, "OnCreate");
+  out->destroy = ExportOf<OnDestroyFn>(module, "OnDestroy");
+  out->save = ExportOf<OnSaveFn>(module, "OnSave");
+  out->exportFiles = ExportOf<OnExportFilesFn>(module, "OnExportFiles");
+  out->message = ExportOf<OnProcessMessageFn>(module, "OnProcessMessage");
+  out->leftClick = ExportOf<ClickFn>(module, "OnLeftButtonClick");
+  out->doubleClick = ExportOf<ClickFn>(module, "OnDoubleClick");
+  out->rightClick = ExportOf<ClickFn>(module, "OnRightButtonClick");
+  out->configure = ExportOf<DialogFn>(module, "OnConfigure");
+  out->about = ExportOf<DialogFn>(module, "OnAbout");
+  return module && out->create && out->destroy && out->message;
+}
+
+bool FindDockletFile(const std::string& folder, std::string* path, std::string* error) {
+  std::string dir = folder;
+  while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') &&
+         !(dir.size() == 3 && dir[1] == ':'))
+    dir.pop_back();
+  const DWORD folderAttributes = GetFileAttributesA(dir.c_str());
+  if (dir.empty() || folderAttributes == INVALID_FILE_ATTRIBUTES) {
+    *error = "the docklet folder " + dir + " does not exist";
+    return false;
+  }
+  if (!(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    *error = dir + " is a file, not a docklet folder";
+    return false;
+  }
+  *path = dir + (dir.back() == '\\' || dir.back() == '/' ? "" : "\\") + "Kestrune.dll";
+  const DWORD attributes = GetFileAttributesA(path->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    *error = "the docklet folder " + dir + " holds no Kestrune.dll";
+    return false;
+  }
+  return true;
+}
+
+bool LoadDocklet(const std::string& folder, DockletExports* out, std::string* error) {
+  std::string path;
+  if (!FindDockletFile(folder, &path, error)) return false;
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (!module) {
+    *error = "cannot load " + path + ": " + ErrorText(GetLastError());
+    return false;
+  }
+  if (!LoadDockletExports(module, out)) {
+    *error = path + " lacks OnCreate, OnDestroy or OnProcessMessage: it is not this docklet";
+    FreeLibrary(module);
+    *out = DockletExports();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace dockhost
