@@ -1,11 +1,11 @@
-// The seven functions that the dock exports from its executable. Each is looked up by
+// The seven functions that the host exports from its executable. Each is looked up by
 // name at every call, so a host that lacks one simply has that step skipped.
 #pragma once
 #include <windows.h>
 
 struct MsvcImage;
 
-// The dock's 8-bit folder and path texts, in bytes with the terminator: a folder it
+// The host's 8-bit folder and path texts, in bytes with the terminator: a folder it
 // reports is taken only when it fits, and a path built from its answers gets as much.
 enum { HostFolderCapacity = 270 };
 

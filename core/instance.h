@@ -9,9 +9,9 @@
 
 enum {
   TitleCapacity = 500,
-  // The dock label's 8-bit text: every unit of a title as one byte, so a title always fits.
+  // The label's 8-bit text: every unit of a title as one byte, so a title always fits.
   LabelCapacity = TitleCapacity,
-  // A set's folder name, as long as any folder text of the dock's.
+  // A set's folder name, as long as any folder text of the host's.
   ImagesFolderCapacity = HostFolderCapacity,
   FontNameCapacity = 32,
   DigitCount = 10,

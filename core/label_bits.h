@@ -1,4 +1,4 @@
-// What the dock label under an item shows: the `labelData` setting's bits, and the check
+// What the label under an item shows: the `labelData` setting's bits, and the check
 // marks they give in the menu and the dialog. Hidden wins over the title, the title over
 // the uptime; with none of them the label is left alone. No platform headers, so the
 // menu's and dialog's rules use it natively too.

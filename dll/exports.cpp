@@ -1,6 +1,6 @@
-// The dock's entry points: eleven functions under fourteen names (dll/kestrune.def gives
+// The host's entry points: eleven functions under fourteen names (dll/kestrune.def gives
 // the plain click one three). Each hands over to the part of the docklet that does the
-// work; nothing below this folder carries the dock's names or calling convention.
+// work; nothing below this folder carries the host's names or calling convention.
 #include <windows.h>
 
 #include "core/settings.h"
@@ -14,11 +14,11 @@
 
 extern "C" {
 
-// The dialogs are shown with these very functions, as the dock knows them.
+// The dialogs are shown with these very functions, as the host knows them.
 INT_PTR CALLBACK ConfigureDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AboutDocklet(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The dock's buffers for the docklet's name and author, and for its notes.
+// The host's buffers for the docklet's name and author, and for its notes.
 enum { InformationCapacity = 256, NotesCapacity = 2048 };
 
 void WINAPI OnGetInformation(char* name, char* author, int* version, char* notes) {

@@ -1,10 +1,10 @@
 // The DLL's whole C++ allocation runtime: the non-throwing new and the deletes, on the
 // process heap. The DLL is built without exceptions and linked without libstdc++
 // (CMakeLists.txt), because that library's exception machinery is what a load of the DLL
-// would otherwise leave behind in the dock: its emergency exception pool (malloc'd by a
+// would otherwise leave behind in the host: its emergency exception pool (malloc'd by a
 // static initialiser) and, through libgcc's frame registration, winpthreads' record of
 // the loading thread (a TLS index, an event and a thread handle). None of it is given
-// back at FreeLibrary, so a dock that loads and frees docklets would run out of TLS
+// back at FreeLibrary, so a host that loads and frees docklets would run out of TLS
 // indices after about a thousand loads.
 //
 // Only the forms the docklet uses are here. A throwing `new`, a std::string or anything

@@ -34,7 +34,7 @@ DockletInstance* CreateItem(HWND docklet, HINSTANCE module, const char* iniPath,
 void DestroyItem(DockletInstance* instance) {
   if (!instance) return;
   // The timer would otherwise keep ticking for a record that no longer exists, and a
-  // dock that forwards one more tick would hand us freed memory.
+  // host that forwards one more tick would hand us freed memory.
   StopUpdateTimer(instance);
   // The record stays for the steps below; whoever lets go last (this thread, a worker or
   // an open dialog) releases the pictures and GDI+ and frees the record.
@@ -43,7 +43,7 @@ void DestroyItem(DockletInstance* instance) {
   // menu or dialog of the item open further up this thread's stack stores or asks more.
   MarkItemGoingAway(instance);
   EndOpenUi(instance);
-  // Bounded: a worker stuck in a host call that the dock never answers keeps the record
+  // Bounded: a worker stuck in a call that the host never answers keeps the record
   // and ends the item itself once the call returns.
   StopUpdateWorker(instance);
 }

@@ -1,4 +1,4 @@
-// An item's start and end as the dock asks for them (OnCreate, OnDestroy): each
+// An item's start and end as the host asks for them (OnCreate, OnDestroy): each
 // subsystem's part, in its order.
 #pragma once
 #include "core/instance.h"

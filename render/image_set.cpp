@@ -8,7 +8,7 @@
 #include "render/win32_objects.h"
 
 namespace {
-// A picture's or the background's path is one of the dock's paths.
+// A picture's or the background's path is one of the host's paths.
 enum { PathCapacity = HostFolderCapacity };
 
 bool FileExists(const char* path) {

@@ -12,11 +12,11 @@ void ApplyBackground(DockletInstance* instance);
 // released, the new background is handed to the host, the new pictures are loaded.
 void SwitchImageSet(DockletInstance* instance);
 
-// The dock's buffer for a file to export, in bytes with the terminator.
+// The host's buffer for a file to export, in bytes with the terminator.
 enum { ExportPathCapacity = 261 };
 
-// The file the dock is to export with the item, for its `iteration`: the set's folder,
-// relative folder and `imagesFolder`, written into the dock's buffer. There is one such
+// The file the host is to export with the item, for its `iteration`: the set's folder,
+// relative folder and `imagesFolder`, written into the host's buffer. There is one such
 // file, so only iteration 0 gives one. False when there is none, and when the folder and
 // name do not fit whole: a cut path would name some other folder.
 bool ExportImageSetFolder(DockletInstance* instance, char* output, int iteration);

@@ -1,6 +1,6 @@
 // Scope guards for the Win32 handles taken for the length of a scope, so that no path out
 // of a function leaves one open: each gives back exactly what it took, in the order the
-// platform wants. The docklet and our dock side share them; the GDI+ objects have theirs
+// platform wants. The docklet and our host side share them; the GDI+ objects have theirs
 // in render/gdiplus_objects.h.
 #pragma once
 #include <windows.h>

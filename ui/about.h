@@ -2,9 +2,9 @@
 #pragma once
 #include "core/instance.h"
 
-// Shows the About dialog modally over the docklet window with `procedure` (the dock's
+// Shows the About dialog modally over the docklet window with `procedure` (the host's
 // export AboutDocklet, which hands over to AboutDialogProc: the dialog is shown with the
-// function the dock knows) and returns when OK has closed it (0), or -1 when it cannot
+// function the host knows) and returns when OK has closed it (0), or -1 when it cannot
 // be shown (also for a null instance).
 int ShowAboutDialog(DockletInstance* instance, DLGPROC procedure);
 

@@ -68,7 +68,7 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
 
   char folder[DockletFolderCapacity] = "";
   bool haveFolder = DockletFolder(instance, folder);
-  // The dock destroyed the item from inside one of its answers (OnDestroy has ended the
+  // The host destroyed the item from inside one of its answers (OnDestroy has ended the
   // dialog already): the opening stops here, and the dialog is never shown.
   if (IsDestroying(instance)) {
     EndDialog(dialog, 0);
@@ -155,7 +155,7 @@ void ColorChosen(HWND dialog, DockletInstance* instance) {
 
 INT_PTR Accept(HWND dialog, DockletInstance* instance) {
   if (!instance) return FALSE;
-  // The dock destroyed the item while its dialog was open: there is nothing left to store
+  // The host destroyed the item while its dialog was open: there is nothing left to store
   // the choices in, and the dialog is on its way out already.
   if (IsDestroying(instance)) {
     EndDialog(dialog, 0);
@@ -188,7 +188,7 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
     if (ImageSetPickChanges(pickedSet, instance->imagesFolder)) {
       CopyWide(instance->imagesFolder, ImagesFolderCapacity, pickedSet);
       SwitchImageSet(instance);
-      // Destroyed from inside one of the dock's answers to the switch: the rest of the
+      // Destroyed from inside one of the host's answers to the switch: the rest of the
       // choices have no item to go to either.
       if (IsDestroying(instance)) {
         EndDialog(dialog, 0);

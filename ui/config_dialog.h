@@ -2,9 +2,9 @@
 #pragma once
 #include "core/instance.h"
 
-// Shows the dialog modally over the docklet window with `procedure` (the dock's export
+// Shows the dialog modally over the docklet window with `procedure` (the host's export
 // ConfigureDocklet, which hands over to ConfigDialogProc: the dialog is shown with the
-// function the dock knows); 0 after OK or Cancel, -1 when it cannot be shown (or there
+// function the host knows); 0 after OK or Cancel, -1 when it cannot be shown (or there
 // is no instance to show it for).
 int ShowConfigDialog(DockletInstance* instance, DLGPROC procedure);
 // The dialog's procedure; the instance comes as the lParam of WM_INITDIALOG.

@@ -38,7 +38,7 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   }
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
-  // No menu for an item already going away (a dock that asks for one from inside the
+  // No menu for an item already going away (a host that asks for one from inside the
   // item's dialog after destroying it): the host is asked nothing more for it.
   if (IsDestroying(instance)) {
     DestroyMenu(menu);
@@ -49,7 +49,7 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0,
                                                instance->dockletWindow, nullptr));
   instance->menuOpen = 0;
-  // The item went away while the menu was open: its window is the dock's to tidy up
+  // The item went away while the menu was open: its window is the host's to tidy up
   // (and the caller applies no choice).
   if (!IsDestroying(instance)) HostLockMouseEffect(instance->dockletWindow, FALSE);
   DestroyMenu(menu);
@@ -70,7 +70,7 @@ void ShowContextMenu(DockletInstance* instance, const DockletDialogs& dialogs) {
   if (IsDestroying(instance)) return;
   MenuOutcome outcome;
   {
-    // Workers read these while they snapshot the settings. The dock runs its own
+    // Workers read these while they snapshot the settings. The host runs its own
     // messages inside the menu's loop, so the choice applies to the values as they are
     // now, not as they were shown.
     InstanceLock hold(instance);

@@ -2,7 +2,7 @@
 #pragma once
 #include "core/instance.h"
 
-// The dialog procedures as the dock knows them (the exports ConfigureDocklet and
+// The dialog procedures as the host knows them (the exports ConfigureDocklet and
 // AboutDocklet), for the dialogs the menu opens.
 struct DockletDialogs {
   DLGPROC configure;

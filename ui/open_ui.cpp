@@ -86,7 +86,7 @@ OpenDialog::~OpenDialog() {
 void EndOpenUi(DockletInstance* instance) {
   if (instance->menuOpen) EndMenu();
   // One window at a time, each taken under the lock and ended outside it: ending a
-  // dialog sends messages, and the dock may answer them with anything.
+  // dialog sends messages, and the host may answer them with anything.
   for (;;) {
     HWND window = nullptr;
     {

@@ -1,4 +1,4 @@
-// The item's menu and dialogs while they are open on the host's thread. A dock runs its
+// The item's menu and dialogs while they are open on the host's thread. A host runs its
 // own messages inside their modal loops, so OnDestroy for the item can arrive while one
 // is open: each keeps the record alive until its modal call has returned (an ItemHold),
 // OnDestroy ends them, and once the item is going away they store nothing.
@@ -10,9 +10,9 @@
 // begun just before the modal call. Keeps the dialog's window with the item, so that
 // OnDestroy ends exactly this item's dialogs whatever window the platform made their
 // owner: a docklet window that is a child window gives its dialogs its top-level
-// ancestor, which the dock and its other items share. The window is the first dialog
+// ancestor, which the host and its other items share. The window is the first dialog
 // window made on this thread once the scope has begun: a modal call makes its dialog
-// before it runs any message of the dock's.
+// before it runs any message of the host's.
 class OpenDialog {
  public:
   explicit OpenDialog(DockletInstance* instance);
@@ -35,6 +35,6 @@ class OpenDialog {
 
 // For OnDestroy: ends the item's tracked menu and each of its open dialogs (the
 // configuration dialog, the colour chooser, About). Their modal calls return once the
-// dock's message handler returns to them. Other windows are left alone, the dock's own
+// host's message handler returns to them. Other windows are left alone, the host's own
 // dialogs and other items' among them.
 void EndOpenUi(DockletInstance* instance);

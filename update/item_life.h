@@ -1,9 +1,9 @@
-// Who keeps an item's record alive, and when it ends. The dock holds it from OnCreate
+// Who keeps an item's record alive, and when it ends. The host holds it from OnCreate
 // until OnDestroy marks it as going away; besides, the running update worker, each of
 // the item's menus and dialogs while open, and OnDestroy itself while it runs take a
 // hold. Once the item is going away, the last hold to be let go ends the item: pictures
-// released, its GDI+ startup shut down, the record freed. So a dock that destroys an
-// item while its menu is open, or while a worker is stuck in a call the dock does not
+// released, its GDI+ startup shut down, the record freed. So a host that destroys an
+// item while its menu is open, or while a worker is stuck in a call the host does not
 // answer, frees nothing still in use. Nothing else changes the hold count or the mark.
 #pragma once
 #include "core/instance.h"
@@ -13,7 +13,7 @@
 void HoldItem(DockletInstance* instance);
 // May end the item, and then the record is gone when it returns.
 void ReleaseItem(DockletInstance* instance);
-// From now on no worker starts and nothing more is stored or asked of the dock for the
+// From now on no worker starts and nothing more is stored or asked of the host for the
 // item. The caller holds the item across this call: its own let-go may be the last.
 void MarkItemGoingAway(DockletInstance* instance);
 

@@ -1,5 +1,5 @@
 // The item window's timer that drives the updates: armed when the item starts, killed
-// when it ends, its ticks passed on by the dock with the window's other messages.
+// when it ends, its ticks passed on by the host with the window's other messages.
 #pragma once
 #include "core/instance.h"
 

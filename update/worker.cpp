@@ -16,7 +16,7 @@
 //   for the whole of a drawing. `workerLock` guards the bookkeeping (`workerThread`,
 //   `updatePending`, `holders`, `openDialogs`) and is only ever held for a few
 //   instructions, so a tick and OnDestroy's first steps never wait for a drawing.
-// - A worker never holds either lock across a host call: a dock may answer
+// - A worker never holds either lock across a host call: a host may answer
 //   DockletSetLabel and DockletSetImageOverlay with a message sent to its own thread,
 //   which may at that moment be waiting for a lock. The host's thread does call the host
 //   under `lock` (loading a set's pictures); that is safe because no worker waits on the
@@ -32,7 +32,7 @@
 // - Once `destroying` is set a worker makes no further host call: it looks before the
 //   performance-data query, at every growth step of it and before each host call.
 // - Every worker holds a reference to this module from before its thread starts until
-//   its last instruction (FreeLibraryAndExitThread), so a dock that unloads the DLL right
+//   its last instruction (FreeLibraryAndExitThread), so a host that unloads the DLL right
 //   after OnDestroy never pulls the code out from under a worker.
 // - `uptime` is written only by the one running worker, outside the lock.
 

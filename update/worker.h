@@ -3,7 +3,7 @@
 #include "core/instance.h"
 
 // How long OnDestroy waits for a running worker before leaving the record to it; the
-// dock's thread is back within this bound whatever the worker is stuck in.
+// host's thread is back within this bound whatever the worker is stuck in.
 enum : DWORD { DestroyWaitMs = 1500 };
 
 void StartUpdateWorker(DockletInstance* instance);
