@@ -539,6 +539,18 @@ struct ReleaseLater {
 TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
   HeldDrawing drawing(Docklet());
   ASSERT_TRUE(drawing.active());
+  {
+    // One whole item first, so that what the platform sets up once for itself is there
+    // before the handles are counted.
+    DockletInstance* first = Create();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    destroy_(first, window_.get());
+    ExpectFreedAndUntouched(first);
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
+  }
+  const int handles = CountKernelHandles();
   GdiplusCensus census(Docklet());  // the DLL's own objects: the face drawn is one
   ASSERT_TRUE(census.active());
   drawing.HoldNext();
@@ -564,6 +576,8 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
   EXPECT_EQ(images.deletedWithFree, images.made);
   EXPECT_EQ(census.live(), 0) << "the face drawn for the destroyed item was kept: " << census.describe();
   EXPECT_EQ(census.liveMemory(), 0) << census.describe();
+  // The worker's thread handle, which OnDestroy took over, among them.
+  EXPECT_EQ(CountKernelHandles(), handles) << "handles left behind";
 }
 
 }  // namespace
