@@ -21,6 +21,7 @@
 #include "render/image_set.h"
 #include "render/msvc_image.h"
 #include "dockhost/dialog_script.h"
+#include "dockhost/held_drawing.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
@@ -206,6 +207,8 @@ TEST_F(ConfigDialog, NoListableFolderLeavesTheListEmptyAndOkKeepsTheSet) {
       {"no sub-folders", dir_ / "Empty\\", ""},
       {"folder missing", dir_ / "Nowhere\\", ""},
       {"root too long for the host's text", std::string(300, 'r') + "\\", "Docklets\\Kestrune\\"},
+      // The root alone holds sets: a relative folder dropped would list them.
+      {"relative folder too long for the host's text", folder_, std::string(300, 'k') + "\\"},
       {"joined path too long", std::string(255, 'r') + "\\", std::string(20, 'k') + "\\"},
       {"too long once widened", std::string(250, 'r') + "\\", "Docklets\\K\\"},
   };
@@ -776,6 +779,66 @@ TEST_F(ConfigDialog, OkWhileUpdatesRunSwapsSettingsAndPicturesWhole) {
   StopUpdateWorker(item_);
   EXPECT_GT(hammer.snapshots.load(), 0);
   EXPECT_EQ(hammer.tornTitles.load(), 0);
+  ReleaseImageSet(item_);
+  dockhost::ImageStats images = dockhost::Images();
+  EXPECT_EQ(images.deletedTwice, 0);
+  EXPECT_EQ(images.deletedWithFree, images.made);
+}
+
+// A drawing holds out OK's stores until it ends: a set switch would otherwise release
+// the pictures under it, and a settings change show half in the face being drawn.
+struct LetGoLater {
+  static DWORD WINAPI After(LPVOID self) {
+    auto r = static_cast<LetGoLater*>(self);
+    Sleep(300);
+    r->letGo = true;
+    r->drawing->Release();
+    return 0;
+  }
+  explicit LetGoLater(HeldDrawing* held) : drawing(held) {
+    thread = CreateThread(nullptr, 0, After, this, 0, nullptr);
+  }
+  ~LetGoLater() {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+  HeldDrawing* drawing;
+  HANDLE thread;
+  std::atomic<bool> letGo{false};
+};
+
+TEST_F(ConfigDialog, OkDuringADrawingWaitsForItsEnd) {
+  struct Case {
+    const char* what;
+    const wchar_t* set;  // picked before OK
+  } cases[] = {
+      {"only the title changed", L"icons"},
+      {"another set picked", L"Big"},
+  };
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+  LoadImageSet(item_);
+  HeldDrawing drawing(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(drawing.active());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t faces = dockhost::CountOf("DockletSetImageOverlay");
+    drawing.HoldNext();
+    StartUpdateWorker(item_);
+    ASSERT_TRUE(drawing.WaitUntilHeld(5000));
+    bool storedDuringTheDrawing = true;
+    Run({[&](HWND d) {
+           Pick(d, IDC_IMAGE_SET, c.set);
+           SetTextOf(d, IDC_TITLE, std::wstring(L"changed ") + c.set);
+           LetGoLater later(&drawing);
+           Press(d, IDOK);
+           storedDuringTheDrawing = !later.letGo;
+         }});
+    EXPECT_FALSE(storedDuringTheDrawing) << "OK stored while a face was being drawn";
+    EXPECT_EQ(std::wstring(item_->title), std::wstring(L"changed ") + c.set);
+    EXPECT_EQ(std::wstring(item_->imagesFolder), c.set);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", faces + 1, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item_); }));
+  }
   ReleaseImageSet(item_);
   dockhost::ImageStats images = dockhost::Images();
   EXPECT_EQ(images.deletedTwice, 0);

@@ -1,11 +1,12 @@
 // A dock destroys an item at awkward moments: from a message it dispatches inside the
 // item's menu, configuration dialog, colour chooser or About dialog, while a worker is
 // stuck in a host call or in a performance-data query that never fits, or while a face is
-// being drawn. The real Kestrune.dll must end what is open, store nothing once the item
-// is going away, keep the dock's thread waiting no longer than its bound and never touch
-// the record after it is freed. Freed records are made detectable: the DLL's HeapFree of
-// a watched record fills it with a pattern and keeps it, and the pattern is checked at
-// the end.
+// being drawn. The real Kestrune.dll must end what is open (and nothing of anyone else's),
+// store nothing once the item is going away, keep the dock's thread waiting no longer
+// than its bound and never touch the record after it is freed. Freed records are made
+// detectable: the DLL's HeapFree of a watched record keeps a copy of what it held (the
+// settings it was left with), fills it with a pattern and keeps it, and the pattern is
+// checked at the end.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,7 +47,6 @@ const wchar_t ConfigureCaption[] = L"Configure Kestrune";
 const wchar_t AboutCaption[] = L"About Kestrune v0.1a";
 const unsigned char FreedByte = 0xDD;
 const HWND FreedWindow = reinterpret_cast<HWND>(0xDDDDDDDD);
-const DWORD DestroyBoundMs = 2000;
 
 // ---- freed records kept and filled ----
 
@@ -53,6 +54,7 @@ struct Quarantine {
   std::mutex mutex;
   std::vector<void*> watched;  // records that the DLL's HeapFree keeps instead of freeing
   std::vector<void*> held;     // of those, the ones it was asked to free
+  std::map<void*, std::vector<unsigned char>> atFree;  // what each held when it was freed
   HeapFreeFn realFree = nullptr;
 };
 Quarantine g_quarantine;
@@ -62,6 +64,8 @@ BOOL WINAPI QuarantiningHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     std::lock_guard<std::mutex> hold(g_quarantine.mutex);
     for (void* p : g_quarantine.watched) {
       if (p != block) continue;
+      auto bytes = static_cast<const unsigned char*>(block);
+      g_quarantine.atFree[block].assign(bytes, bytes + sizeof(DockletInstance));
       memset(block, FreedByte, sizeof(DockletInstance));
       g_quarantine.held.push_back(block);
       return TRUE;
@@ -91,12 +95,14 @@ class Destroy : public DockletItemTest {
     for (void* p : g_quarantine.held) g_quarantine.realFree(GetProcessHeap(), 0, p);
     g_quarantine.held.clear();
     g_quarantine.watched.clear();
+    g_quarantine.atFree.clear();
     DockletItemTest::TearDown();
   }
 
   // A new item of the DLL whose record is kept and filled when it is freed.
-  DockletInstance* Create() {
-    DockletInstance* item = create_(window_.get(), Docklet(), nullptr, nullptr);
+  DockletInstance* Create() { return Create(window_.get()); }
+  DockletInstance* Create(HWND window) {
+    DockletInstance* item = create_(window, Docklet(), nullptr, nullptr);
     if (item) {
       std::lock_guard<std::mutex> hold(g_quarantine.mutex);
       g_quarantine.watched.push_back(item);
@@ -111,11 +117,27 @@ class Destroy : public DockletItemTest {
     return false;
   }
 
-  // Freed, with nothing written into the record since, and no host call made with a
-  // window read from it afterwards.
-  void ExpectFreedAndUntouched(DockletInstance* item) {
+  // The settings the record held when it was freed (read without its lock: no one else
+  // can reach it then).
+  Settings AtFree(DockletInstance* item) {
+    std::lock_guard<std::mutex> hold(g_quarantine.mutex);
+    auto found = g_quarantine.atFree.find(item);
+    if (found == g_quarantine.atFree.end()) return Settings();
+    auto d = reinterpret_cast<const DockletInstance*>(found->second.data());
+    return {d->title,     d->imagesFolder, d->fontName, d->showTitle, d->showLeadingZeros,
+            d->labelData, d->fontSize,     d->fontColor};
+  }
+
+  // Freed, with nothing written into the record since, no host call made with a window
+  // read from it afterwards, and the update timer of its window gone with it.
+  void ExpectFreedAndUntouched(DockletInstance* item) { ExpectFreedAndUntouched(item, window_.get()); }
+  void ExpectFreedAndUntouched(DockletInstance* item, HWND window) {
     ASSERT_TRUE(WaitUntil([&] { return Freed(item); })) << "the record was never freed";
     EXPECT_TRUE(StillAsFreed(item)) << "the record was written after it was freed";
+    // False when the window has no such timer (any more).
+    if (window) {
+      EXPECT_FALSE(KillTimer(window, UpdateTimerId)) << "the update timer outlived the item";
+    }
     EXPECT_EQ(dockhost::CallsOf("DockletSetLabel", FreedWindow).size() +
                   dockhost::CallsOf("DockletLockMouseEffect", FreedWindow).size() +
                   dockhost::CallsOf("DockletSetImageOverlay", FreedWindow).size(),
@@ -164,17 +186,23 @@ TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
     g_menuItem = item;
     g_destroy = destroy_;
     g_menuChoice = c.choice;
+    const Settings before = SettingsOf(item);
     bool dialogShown = false;
     // A dialog opened for a destroyed item is noted and closed, so the run goes on.
     DialogScript settings(ConfigureCaption, {[&](HWND d) {
                             dialogShown = true;
                             Press(d, IDCANCEL);
                           }});
+    DialogScript about(AboutCaption, {[&](HWND d) {
+                         dialogShown = true;
+                         Press(d, IDOK);
+                       }});
     POINT cursor = {0, 0};
     SIZE size = {128, 128};
     EXPECT_EQ(click(item, &cursor, &size), TRUE);
     EXPECT_FALSE(dialogShown);
     ExpectFreedAndUntouched(item);
+    EXPECT_TRUE(AtFree(item) == before) << "the choice was applied to the destroyed item";
     Sleep(100);  // time for a wrongly started worker to reach the host
     EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u) << "an update followed";
     // Locked before the menu; not unlocked for a window the dock has done with.
@@ -277,12 +305,17 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
       {InsideAChooserThatPicks, "destroyed inside a chooser that then picks a colour"},
       {InsideTheRealChooser, "destroyed while the real chooser is open"},
   };
+  // A second set to pick, so that an OK let through would load pictures.
+  ASSERT_TRUE(WriteSolidDigits(dir_ / "Docklets\\Kestrune\\Big\\", 8, 12));
   auto configure = DockletExport<OnDialogFn>("OnConfigure");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DockletInstance* item = Create();
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    const Settings before = SettingsOf(item);
+    const size_t setCallsBefore =
+        dockhost::CountOf("DockletSetImageFile") + dockhost::CountOf("DockletLoadGDIPlusImage");
     g_destroy = destroy_;
     g_chooserItem = item;
     std::unique_ptr<ImportPatch> chooser;
@@ -298,6 +331,7 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
                                 : 0;
     DialogScript script(ConfigureCaption, {[&](HWND d) {
                           SetTextOf(d, IDC_TITLE, L"stored after the end");
+                          Pick(d, IDC_IMAGE_SET, L"Big");
                           switch (c.moment) {
                             case ThenOk:
                               destroy_(item, window_.get());
@@ -322,6 +356,11 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
       EXPECT_TRUE(watch.seen) << "the chooser never showed";
     }
     ExpectFreedAndUntouched(item);
+    EXPECT_EQ(dockhost::CountOf("DockletSetImageFile") +
+                  dockhost::CountOf("DockletLoadGDIPlusImage"),
+              setCallsBefore)
+        << "the set picked was loaded for the destroyed item";
+    EXPECT_TRUE(AtFree(item) == before) << "the dialog's choices were stored after the destruction";
   }
 }
 
@@ -334,6 +373,109 @@ TEST_F(Destroy, InsideTheAboutDialogTheDialogEnds) {
   EXPECT_TRUE(script.finished());
   EXPECT_FALSE(script.timedOut()) << "About stayed open after its item was destroyed";
   ExpectFreedAndUntouched(item);
+}
+
+// ---- dialogs that are not the destroyed item's ----
+
+// A dialog of the dock's own, without an owner, from a template made here.
+const wchar_t DockCaption[] = L"Dock preferences";
+INT_PTR CALLBACK DockDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+INT_PTR ShowDockDialog() {
+  static_assert(sizeof(DLGTEMPLATE) == 18, "the template's header is packed");
+  alignas(4) WORD words[64] = {};
+  auto header = reinterpret_cast<DLGTEMPLATE*>(words);
+  header->style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  header->cx = 120;
+  header->cy = 60;
+  WORD* at = words + sizeof(DLGTEMPLATE) / sizeof(WORD) + 2;  // no menu, the dialog class
+  for (const wchar_t* c = DockCaption;; ++c) {
+    *at++ = static_cast<WORD>(*c);
+    if (!*c) break;
+  }
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), header, nullptr, DockDialogProc, 0);
+}
+
+// An item is destroyed from inside its own configuration dialog, which is open inside a
+// dialog that is not the item's: another item's configuration dialog, or the dock's own
+// dialog (without an owner) while the item has no window of its own. The other dialog
+// stays open; whether the item's own dialog ends or stays open to be cancelled, nothing
+// is stored.
+TEST_F(Destroy, TheDestructionLeavesOtherDialogsOfTheThreadOpen) {
+  enum Outer { AnotherItemsDialog, TheDocksOwnDialog };
+  struct Case {
+    Outer outer;
+    const char* what;
+  } cases[] = {
+      {AnotherItemsDialog, "inside another item's configuration dialog"},
+      {TheDocksOwnDialog, "an item without a window, inside the dock's own dialog"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWindow otherWindow;
+    const HWND itemWindow = c.outer == TheDocksOwnDialog ? nullptr : window_.get();
+    DockletInstance* item = Create(itemWindow);
+    ASSERT_NE(item, nullptr);
+    DockletInstance* other = nullptr;
+    if (c.outer == AnotherItemsDialog) {
+      other = Create(otherWindow.get());
+      ASSERT_NE(other, nullptr);
+    }
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", other ? 2 : 1, 5000));
+    const Settings before = SettingsOf(item);
+
+    HWND outer = nullptr;
+    bool innerShown = false, outerOpenAfter = false;
+    // The item's dialog, opened from the outer one's loop; destroyed from its first step.
+    auto openInner = [&] {
+      EXPECT_EQ(configure(item), 0);
+      outerOpenAfter = IsWindow(outer) && IsWindowVisible(outer);
+      Press(outer, IDCANCEL);
+    };
+    DialogScript inner(ConfigureCaption, std::vector<DialogScript::OwnedStep>{
+                                             {itemWindow,
+                                              [&](HWND d) {
+                                                innerShown = true;
+                                                SetTextOf(d, IDC_TITLE, L"stored after the end");
+                                                destroy_(item, itemWindow);
+                                              }},
+                                             {itemWindow, [](HWND d) { Press(d, IDOK); }},
+                                         });
+    auto openOuter = [&](HWND d) {
+      outer = d;
+      RunSoon(openInner);
+    };
+    if (c.outer == AnotherItemsDialog) {
+      DialogScript script(ConfigureCaption,
+                          std::vector<DialogScript::OwnedStep>{{otherWindow.get(), openOuter}});
+      EXPECT_EQ(configure(other), 0);
+      EXPECT_TRUE(script.finished());
+      EXPECT_FALSE(script.timedOut());
+    } else {
+      DialogScript script(DockCaption, {openOuter});
+      EXPECT_EQ(ShowDockDialog(), IDCANCEL);
+      EXPECT_TRUE(script.finished());
+      EXPECT_FALSE(script.timedOut());
+    }
+    EXPECT_FALSE(inner.timedOut());
+    EXPECT_TRUE(innerShown) << "the item's dialog never showed";
+    EXPECT_TRUE(outerOpenAfter) << "the destruction ended a dialog that was not the item's";
+    ExpectFreedAndUntouched(item, itemWindow);
+    EXPECT_TRUE(AtFree(item) == before);
+    if (other) {
+      destroy_(other, otherWindow.get());
+      ExpectFreedAndUntouched(other, otherWindow.get());
+    }
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
+  }
 }
 
 // ---- workers that do not come back ----
@@ -358,7 +500,7 @@ TEST_F(Destroy, APerformanceQueryThatNeverFitsStopsAtTheNextStep) {
   destroy_(item, window_.get());
   const DWORD took = GetTickCount() - start;
   const int atReturn = g_queries.load();
-  EXPECT_LT(took, DestroyBoundMs);
+  EXPECT_LT(took, PromptDestroyBoundMs) << "OnDestroy waited for a worker that should have stopped";
   ExpectFreedAndUntouched(item);
   Sleep(200);
   EXPECT_EQ(g_queries.load(), atReturn) << "the query went on growing after the destruction";
@@ -398,6 +540,20 @@ struct ReleaseLater {
 TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
   HeldDrawing drawing(Docklet());
   ASSERT_TRUE(drawing.active());
+  {
+    // One whole item first, so that what the platform sets up once for itself is there
+    // before the handles are counted.
+    DockletInstance* first = Create();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    destroy_(first, window_.get());
+    ExpectFreedAndUntouched(first);
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
+  }
+  const int handles = CountKernelHandles();
+  GdiplusCensus census(Docklet());  // the DLL's own objects: the face drawn is one
+  ASSERT_TRUE(census.active());
   drawing.HoldNext();
 
   DockletInstance* item = Create();
@@ -409,7 +565,7 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
     EXPECT_FALSE(release.fired) << "a tick waited for the drawing in progress";
     const DWORD start = GetTickCount();
     destroy_(item, window_.get());
-    EXPECT_LT(GetTickCount() - start, DestroyBoundMs);
+    EXPECT_LT(GetTickCount() - start, DestroyReturnBoundMs);
     EXPECT_FALSE(release.fired) << "OnDestroy waited for the drawing in progress";
     EXPECT_FALSE(Freed(item)) << "freed while the worker still draws with it";
     if (!release.fired) drawing.Release();
@@ -419,6 +575,10 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
   EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u);
   dockhost::ImageStats images = dockhost::Images();
   EXPECT_EQ(images.deletedWithFree, images.made);
+  EXPECT_EQ(census.live(), 0) << "the face drawn for the destroyed item was kept: " << census.describe();
+  EXPECT_EQ(census.liveMemory(), 0) << census.describe();
+  // The worker's thread handle, which OnDestroy took over, among them.
+  EXPECT_EQ(CountKernelHandles(), handles) << "handles left behind";
 }
 
 // ---- destroyed from inside the dock's own answer ----

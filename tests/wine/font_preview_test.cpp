@@ -289,6 +289,8 @@ BOOL WINAPI FakeChooseColor(CHOOSECOLORW* cc) {
   }
   g_choosers.push_back(seen);
   cc->rgbResult = g_chooserAnswer ? g_chosen : RGB(9, 9, 9);
+  // Closing, a chooser gives activation to its owner, as a modal dialog does.
+  SetActiveWindow(cc->hwndOwner);
   return g_chooserAnswer;
 }
 
@@ -384,19 +386,31 @@ TEST_F(PreviewInDialog, RedrawnAsTheSizeIsEmptiedAndTyped) {
 }
 
 TEST_F(PreviewInDialog, RedrawnWhenAFontIsPicked) {
-  item_->fontName[0] = 0;  // no family: the sample is the background alone
-  int before = -1, after = 0;
-  std::wstring name;
-  Run({[&](HWND d) {
-         before = Inked(d, 0);
-         Pick(d, IDC_FONT, L"Tahoma");
-         after = Inked(d, 0);
-         name = PreviewStateOf(d)->fontName;
-         Press(d, IDCANCEL);
-       }});
-  EXPECT_EQ(before, 0);
-  EXPECT_GT(after, 0);
-  EXPECT_EQ(name, L"Tahoma");
+  struct Case {
+    const char* what;
+    const wchar_t* stored;
+    const wchar_t* picked;  // one the list lacks leaves nothing selected
+  } cases[] = {
+      // No family: the sample is the background alone until one is picked.
+      {"a family picked", L"", L"Tahoma"},
+      {"a pick that selects nothing keeps the family shown", L"Tahoma", L"Not In The List"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyWide(item_->fontName, FontNameCapacity, c.stored);
+    int before = -1, after = 0;
+    std::wstring name;
+    Run({[&](HWND d) {
+           before = Inked(d, 0);
+           Pick(d, IDC_FONT, c.picked);
+           after = Inked(d, 0);
+           name = PreviewStateOf(d)->fontName;
+           Press(d, IDCANCEL);
+         }});
+    EXPECT_EQ(before > 0, c.stored[0] != 0);
+    EXPECT_GT(after, 0);
+    EXPECT_EQ(name, L"Tahoma");
+  }
 }
 
 TEST_F(PreviewInDialog, TheChooserOpensAtThePreviewColourAndOkStoresThePick) {
@@ -446,13 +460,19 @@ TEST_F(PreviewInDialog, TheDialogTakesNoInputWhileTheChooserIsOpen) {
       {"closed without a choice, or failed", FALSE, false},
       {"the dialog disabled before: it stays so", TRUE, true},
   };
-  std::vector<bool> enabledAfter;
-  Run({[&](HWND d) {
+  std::vector<bool> enabledAfter, activeAfter;
+  // The dialog shows once its loop first finds no message: a step later it is on screen,
+  // as it is for a person who presses its button.
+  Run({[](HWND) {},
+       [&](HWND d) {
+         EXPECT_TRUE(IsWindowVisible(d));
          for (const Case& c : cases) {
            g_chooserAnswer = c.answer;
            if (c.disabledBefore) EnableWindow(d, FALSE);
+           SetActiveWindow(d);
            Press(d, IDC_CHOOSE_COLOR);
            enabledAfter.push_back(IsWindowEnabled(d) != 0);
+           activeAfter.push_back(GetActiveWindow() == d);
            EnableWindow(d, TRUE);
          }
          Press(d, IDCANCEL);
@@ -463,6 +483,10 @@ TEST_F(PreviewInDialog, TheDialogTakesNoInputWhileTheChooserIsOpen) {
     EXPECT_FALSE(g_choosers[i].dialogEnabled);
     EXPECT_EQ(g_choosers[i].owner, window_.get());  // the owner stays the docklet window
     EXPECT_EQ(enabledAfter[i], !cases[i].disabledBefore);
+    // Back at the dialog, which can take input again; one left disabled is left alone.
+    if (!cases[i].disabledBefore) {
+      EXPECT_TRUE(activeAfter[i]) << "the dialog was not made active again";
+    }
   }
 }
 

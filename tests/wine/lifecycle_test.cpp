@@ -185,8 +185,9 @@ TEST_F(Lifecycle, DestroyWhileAWorkerIsInsideAHostCall) {
   EXPECT_EQ(dockhost::Calls().size(), atReturn) << "a host call followed OnDestroy's return";
 }
 
-// A dock that answers DockletSetLabel on its own thread, with a sent message: OnDestroy's
-// wait for the worker has to let that message through, or the two threads deadlock.
+// A dock that answers DockletSetLabel on its own thread, with sent messages: OnDestroy's
+// wait for the worker has to let them through, or the two threads deadlock; and a dock
+// that keeps sending must still have its thread back within the wait's bound.
 const UINT SentToHost = WM_APP + 7;
 LRESULT CALLBACK AnsweringProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == SentToHost) return 42;
@@ -194,31 +195,61 @@ LRESULT CALLBACK AnsweringProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(Lifecycle, DestroyKeepsAnsweringMessagesSentByTheWorker) {
+  struct Case {
+    const char* what;
+    DWORD sendingMs;  // how long the dock goes on sending, one message every 50 ms
+  } cases[] = {
+      {"one message, then the label returns", 0},
+      {"messages sent for longer than the wait", 3 * DestroyWaitMs},
+  };
   WNDCLASSW wc = {};
   wc.lpfnWndProc = AnsweringProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"KestruneAnswering";
   RegisterClassW(&wc);
-  HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-  ASSERT_NE(window, nullptr);
-  std::atomic<int> answered{0}, unanswered{0};
-  dockhost::SetHook([&](const dockhost::Call& call) {
-    if (call.function != "DockletSetLabel" || call.window != window) return;
-    Sleep(200);  // long enough for OnDestroy to be waiting
-    DWORD_PTR result = 0;
-    if (SendMessageTimeoutW(window, SentToHost, 0, 0, SMTO_NORMAL, 3000, &result) && result == 42)
-      answered++;
-    else
-      unanswered++;
-  });
-  DockletInstance* item = Create(window);
-  ASSERT_TRUE(dockhost::WaitForCalls("DockletSetLabel", 1, 5000, window));
-  destroy_(item, window);
-  EXPECT_EQ(answered.load(), 1);
-  EXPECT_EQ(unanswered.load(), 0);
-  dockhost::SetHook(nullptr);
-  DestroyWindow(window);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    std::atomic<int> answered{0}, unanswered{0}, inside{0};
+    std::atomic<bool> returned{false};
+    dockhost::SetHook([&](const dockhost::Call& call) {
+      if (call.function != "DockletSetLabel" || call.window != window) return;
+      ++inside;
+      Sleep(200);  // long enough for OnDestroy to be waiting
+      const DWORD start = GetTickCount();
+      do {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(window, SentToHost, 0, 0, SMTO_NORMAL, 3000, &result) &&
+            result == 42)
+          answered++;
+        else
+          unanswered++;
+        Sleep(50);
+      } while (!returned && GetTickCount() - start < c.sendingMs);
+      --inside;
+    });
+    DockletInstance* item = Create(window);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetLabel", 1, 5000, window));
+    const DWORD start = GetTickCount();
+    destroy_(item, window);
+    const DWORD took = GetTickCount() - start;
+    returned = true;
+    EXPECT_LT(took, DestroyReturnBoundMs) << "messages kept the dock's thread in OnDestroy";
+    if (c.sendingMs == 0) {
+      EXPECT_EQ(answered.load(), 1);
+      EXPECT_EQ(unanswered.load(), 0);
+    } else {
+      EXPECT_GT(answered.load(), 1);
+    }
+    // The worker may still be in the dock's call (its last message unanswered).
+    EXPECT_TRUE(WaitUntil([&] { return inside.load() == 0; }, 10000));
+    dockhost::SetHook(nullptr);
+    DestroyWindow(window);
+  }
 }
 
 std::atomic<int> g_failThreads{0};

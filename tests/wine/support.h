@@ -20,6 +20,7 @@
 #include "dockhost/process_counters.h"
 #include "dockhost/program.h"
 #include "render/gdiplus_flat.h"
+#include "update/worker.h"
 
 struct MsvcImage;
 struct DockletInstance;
@@ -128,6 +129,13 @@ using dockhost::CountKernelHandles;
 
 // Polls `condition`, letting sent messages through, until it holds or the time is up.
 using dockhost::WaitUntil;
+
+// How long OnDestroy may keep the dock's thread when it has to give up on a worker: its
+// own wait, and as long again for a loaded machine.
+const DWORD DestroyReturnBoundMs = 2 * DestroyWaitMs;
+// A destruction that the worker notices at its next step is over well before the wait
+// would give up on it.
+const DWORD PromptDestroyBoundMs = DestroyWaitMs / 3;
 
 // One item of the real Kestrune.dll, driven through its exports as a dock drives it:
 // OnCreate at construction, OnDestroy at the end.

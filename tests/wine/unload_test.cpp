@@ -18,6 +18,7 @@
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "tests/wine/support.h"
+#include "update/timer.h"
 
 using namespace testing_support;
 
@@ -28,8 +29,9 @@ using OnDestroyFn = void(WINAPI*)(DockletInstance*, HWND);
 using CloseHandleFn = BOOL(WINAPI*)(HANDLE);
 using StartupFn = int(WINAPI*)(ULONG_PTR*, const void*, void*);
 using ShutdownFn = void(WINAPI*)(ULONG_PTR);
-
-const DWORD DestroyBoundMs = 2000;
+using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, LPARAM);
+using CreateThreadFn = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE,
+                                       LPVOID, DWORD, LPDWORD);
 
 // Patches an import of the copy for good.
 void* PatchForGood(HMODULE module, const char* dll, const char* function, const void* to) {
@@ -78,6 +80,21 @@ void WINAPI SlowLeaveAfterClose(LPCRITICAL_SECTION section) {
     SetEvent(g_workerHeldUp);
     Sleep(500);
   }
+}
+
+// ---- threads that cannot be made ----
+CreateThreadFn g_realCreateThread = nullptr;
+std::atomic<int> g_threadsToRefuse{0}, g_threadsRefused{0};
+HANDLE WINAPI RefusingCreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack,
+                                   LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                                   LPDWORD id) {
+  if (g_threadsToRefuse > 0) {
+    --g_threadsToRefuse;
+    ++g_threadsRefused;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return g_realCreateThread(sa, stack, start, parameter, flags, id);
 }
 
 class Unload : public ::testing::Test {
@@ -193,7 +210,7 @@ TEST_F(Unload, ADestructionWhileTheHostSitsOnAWorkerIsBounded) {
 
     const DWORD start = GetTickCount();
     destroy_(item, window_.get());
-    EXPECT_LT(GetTickCount() - start, DestroyBoundMs);
+    EXPECT_LT(GetTickCount() - start, DestroyReturnBoundMs);
     if (unload) FreeLibrary(module_);
 
     EXPECT_EQ(WaitForThreadEnd(worker, 10000), 0);
@@ -203,6 +220,55 @@ TEST_F(Unload, ADestructionWhileTheHostSitsOnAWorkerIsBounded) {
     EXPECT_EQ(images.deletedWithFree, images.made) << "pictures left behind";
     EXPECT_EQ(images.deletedTwice, 0);
     if (!unload) FreeLibrary(module_);  // the next round patches a fresh copy
+    EXPECT_TRUE(WaitUntil([&] { return !Loaded(); })) << "the module stayed loaded";
+  }
+}
+
+// A worker that could not be started leaves no hold on the module behind: the dock's
+// FreeLibrary after OnDestroy unloads it.
+TEST_F(Unload, AWorkerThatCannotStartLeavesTheModuleFreeToGo) {
+  struct Case {
+    const char* what;
+    bool firstStarts;  // the creation's update runs; a tick's start is refused
+  } cases[] = {
+      {"the creation's update cannot start", false},
+      {"a tick's update cannot start", true},
+  };
+  bool unpatched = true;  // the copy loaded by SetUp
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!Loaded()) {
+      module_ = LoadLibraryA(copy_.c_str());
+      ASSERT_NE(module_, nullptr);
+      create_ = reinterpret_cast<OnCreateFn>(GetProcAddress(module_, "OnCreate"));
+      destroy_ = reinterpret_cast<OnDestroyFn>(GetProcAddress(module_, "OnDestroy"));
+      unpatched = true;
+    }
+    auto message = reinterpret_cast<OnProcessMessageFn>(GetProcAddress(module_, "OnProcessMessage"));
+    ASSERT_NE(message, nullptr);
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
+    if (unpatched) {  // a copy left loaded by the round before keeps its patch
+      g_realCreateThread = reinterpret_cast<CreateThreadFn>(PatchForGood(
+          module_, "kernel32.dll", "CreateThread", reinterpret_cast<const void*>(&RefusingCreateThread)));
+      ASSERT_NE(g_realCreateThread, nullptr);
+      unpatched = false;
+    }
+    g_threadsRefused = 0;
+    g_threadsToRefuse = c.firstStarts ? 0 : 1;
+    DockletInstance* item = create_(window_.get(), module_, nullptr, nullptr);
+    ASSERT_NE(item, nullptr);
+    if (c.firstStarts) {
+      ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+      const DWORD worker = dockhost::CallsOf("DockletSetImageOverlay", window_.get())[0].thread;
+      ASSERT_EQ(WaitForThreadEnd(worker, 5000), 0);  // a tick now starts a worker of its own
+      g_threadsToRefuse = 1;
+      message(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
+    }
+    EXPECT_EQ(g_threadsRefused.load(), 1);
+    destroy_(item, window_.get());
+    dockhost::Reset();  // a dock takes the item's face off before unloading
+    FreeLibrary(module_);
     EXPECT_TRUE(WaitUntil([&] { return !Loaded(); })) << "the module stayed loaded";
   }
 }
