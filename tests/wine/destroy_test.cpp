@@ -747,7 +747,8 @@ struct DockDialog {
   OnDestroyFn destroy = nullptr;
 };
 const INT_PTR DockDialogAnswer = 7;
-INT_PTR CALLBACK DockDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK DestroyingDockDialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                          LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
@@ -770,13 +771,13 @@ INT_PTR CALLBACK DockDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }
 // A modal dialog of the dock's own, owned by `owner`; its answer, which is
 // DockDialogAnswer unless someone else ended it.
-INT_PTR ShowDockDialog(HWND owner, DockDialog* d) {
+INT_PTR ShowDestroyingDockDialog(HWND owner, DockDialog* d) {
   struct alignas(4) Template {
     DLGTEMPLATE dialog;
     WORD menu, windowClass, title;
   } blank = {{WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 10, 10, 100, 40}, 0, 0, 0};
   return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &blank.dialog, owner,
-                                 DockDialogProc, reinterpret_cast<LPARAM>(d));
+                                 DestroyingDockDialogProc, reinterpret_cast<LPARAM>(d));
 }
 
 TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
@@ -828,7 +829,7 @@ TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
                               Press(d, IDC_CHOOSE_COLOR);
                               break;
                             case FromTheDocksOwnDialog:
-                              dockAnswer = ShowDockDialog(window_.get(), &dock);
+                              dockAnswer = ShowDestroyingDockDialog(window_.get(), &dock);
                               break;
                           }
                         }});
