@@ -36,7 +36,7 @@ done <<'CASES'
 sans-bold|DejaVuSans-Bold.ttf||48|yes
 paper-tall|DejaVuSans-Bold.ttf|--background paper --no-gloss --digit-height 81|81|no
 framed-short|DejaVuSansMono.ttf|--background framed --digit-height 24|24|yes
-serif-shrunk|DejaVuSerif.ttf|--fit shrink --digit-height 60||yes
+serif-shrunk|DejaVuSerif.ttf|--fit shrink --digit-height 60|60|yes
 CASES
 
 # A set made again without gloss loses the gloss it had.
