@@ -93,10 +93,10 @@ def sparse_note(ink_height, fit):
     on_face = ink_height // 2
     if on_face * 2 >= pitch:
         return None
-    cure = ("--fit narrow, as --fit shrink made them small for this font's width"
-            if fit == "shrink" else f"a --digit-height of at least {pitch + 2 * MARGIN}")
+    cure = ("--fit shrink keeps this font's digits that small; --fit narrow fills the rows"
+            if fit == "shrink" else f"a --digit-height of {pitch + 2 * MARGIN} or more fills them")
     return (f"the digits are {on_face} pixels high on the face, whose rows are {pitch} "
-            f"apart: the rows stay mostly empty ({cure} fills them better)")
+            f"apart: the rows stay mostly empty ({cure})")
 
 
 def draw_digits(path, digit_height, fit):
