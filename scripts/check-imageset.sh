@@ -17,7 +17,7 @@ source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
 root=$KESTRUNE_ROOT
 
-program_help=0 folder=
+program_help=0 folder=''
 case ${1:-} in
   --program-help) [ $# -eq 1 ] || refuse "--program-help takes nothing after it"; program_help=1 ;;
   '') refuse "the set's FOLDER is needed" ;;

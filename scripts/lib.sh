@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every command in scripts/; not a command itself. What the commands share:
 # the usage each prints from its own header, the one-line refusal of a command line,
 # the checks of a value, the one way to build what runs under Wine, the version and the

@@ -28,7 +28,7 @@ source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
 root=$KESTRUNE_ROOT
 
-given=() out= preview=
+given=() out='' preview=''
 while [ $# -gt 0 ]; do
   case $1 in
     --out) needs_value "$1" $#; out=$2; given+=("$1" "$2"); shift 2 ;;

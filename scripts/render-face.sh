@@ -17,7 +17,7 @@ source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
 root=$KESTRUNE_ROOT
 
-program_help=0 set= out=
+program_help=0 set='' out=''
 args=()
 while [ $# -gt 0 ]; do
   case $1 in

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run Windows programs; not a command itself. A Wine prefix
 # of the build tree's own, a UTF-8 locale, an X display (Xvfb when there is none), one
 # wineserver kept alive for the run so that each program starts in a few hundredths of
@@ -52,12 +53,22 @@ wine_display_start() {
     d=${d%%.*}
     [ -S "/tmp/.X11-unix/X$d" ] && return 0
   fi
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks the first display that is free, for the socket file and for the abstract
+  # socket alike: in a chroot or a container that shares the machine's network, the
+  # socket files of the machine's displays are not to be seen, and a display chosen by
+  # them would be another's.
+  local chosen n=''
+  chosen=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
   KESTRUNE_XVFB_PID=$!
+  for _ in $(seq 100); do
+    n=$(head -n 1 "$chosen")
+    [ -n "$n" ] && break
+    sleep 0.1
+  done
+  rm -f "$chosen"
+  [ -n "$n" ] || { echo "wine: Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 }
 
 wine_start() {

@@ -9,7 +9,7 @@
 # name the cause (the rest, if any, is the program's).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 scratch=$(mktemp -d /tmp/kestrune-options.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
