@@ -18,7 +18,7 @@
 # FOLDER-preview.png beside it unless --preview names a file. Any other option is one of
 # the check's face options (--days, --leading-zeros, --color, --size, ...; see
 # bash scripts/check-imageset.sh --program-help), which shape the preview; its title is
-# drawn at size 11 unless --size says otherwise. Every option is checked before anything
+# drawn at size 12 unless --size says otherwise. Every option is checked before anything
 # is drawn.
 #
 # Exit status: 0 when the set was made and has no fault, 1 when the check found one,
@@ -49,16 +49,18 @@ while IFS= read -r -d '' a; do
   if [ $target = draw ] && [ "$a" = -- ]; then target=check; continue; fi
   if [ $target = draw ]; then draw+=("$a"); else check+=("$a"); fi
 done <"$split"
-# Under Wine the default title size 8 loses strokes; the preview shows the title at 11
-# unless a size is given.
-case " ${check[*]-} " in *" --size "*) ;; *) check+=(--size 11) ;; esac
+# Wine fills the title's glyph path without anti-aliasing, though anti-aliasing is asked
+# for, so at the default size 8 its strokes run together; at 12 it reads whole. The
+# preview shows the title at 12 unless a size is given.
+case " ${check[*]-} " in *" --size "*) ;; *) check+=(--size 12) ;; esac
 
 source "$root/scripts/wine-env.sh"
 build_targets make-imageset imagecheck || exit 3
 (
   wine_start
   trap wine_stop EXIT
-  check_program_options "$root/build/windows/bin/imagecheck.exe" "${check[@]}"
+  check_program_options "$root/build/windows/bin/imagecheck.exe" "$(wine_path "$out")" \
+    --preview "$(wine_path "$preview")" "${check[@]}"
 ) || exit $?
 
 /usr/bin/python3 "$root/imagesets/draw_from_font.py" "${draw[@]}" || exit $?

@@ -9,9 +9,10 @@
 #   bash scripts/run.sh --program-help   # the options of our dock
 #
 # SECONDS, when given, comes first (or as --seconds N anywhere): how long the dock runs
-# (default 10; 0 runs until its window is closed). Every other argument is an option of our dock (tools/dock), such as
-# --instances 3 or --open configure|about|menu; the dock checks them before anything is
-# packaged or run. Exit status: the dock's; 2 for a command line it cannot follow.
+# (default 10; 0 runs until its window is closed). Every other argument is an option of
+# our dock (tools/dock), such as --instances 3 or --open configure|about|menu; the dock
+# checks the whole command line before anything is packaged or run. Exit status: the
+# dock's; 2 for a command line it cannot follow.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
@@ -48,10 +49,12 @@ if [ $program_help -eq 1 ]; then
   wine "$dock" --help </dev/null
   exit 0
 fi
-check_program_options "$dock" "$@"
+# The line the dock runs with is the line it judges, before the package is made.
+line=(--folder "$(wine_path dist/Kestrune)" --seconds "$seconds" --print-labels
+      --png "$(wine_path dist/face.png)" "$@")
+check_program_options "$dock" "${line[@]}"
 bash scripts/package.sh
 
 echo "== running Kestrune in the dock for ${seconds}s (display $DISPLAY)"
-wine "$dock" --folder "$(wine_path dist/Kestrune)" --seconds "$seconds" --print-labels \
-  --png "$(wine_path dist/face.png)" "$@" </dev/null
+wine "$dock" "${line[@]}" </dev/null
 echo "== face written to dist/face.png"

@@ -31,12 +31,14 @@ if [ $program_help -eq 1 ]; then
   wine "$root/build/windows/bin/soak.exe" --help </dev/null
   exit 0
 fi
-check_program_options "$root/build/windows/bin/soak.exe" "$@"
+# The line the soak runs with is the line it judges, before its folder is made.
+folder=$root/build/soak/Kestrune
+line=(--folder "$(wine_path "$folder")" "$@")
+check_program_options "$root/build/windows/bin/soak.exe" "${line[@]}"
 
 # A docklet folder of its own: the DLL and the shipped image sets. With only one set
 # shipped, a copy of it stands in for a second, so that the dialogs' OK switches sets
 # and the release and reload of the pictures run too.
-folder=$root/build/soak/Kestrune
 rm -rf "$root/build/soak"
 assemble_docklet "$folder"
 sets=("$folder"/*/)
@@ -47,5 +49,5 @@ fi
 cp "$root/build/windows/bin/soak.exe" "$root/build/soak/"
 
 status=0
-wine "$root/build/soak/soak.exe" --folder "$(wine_path "$folder")" "$@" </dev/null || status=$?
+wine "$root/build/soak/soak.exe" "${line[@]}" </dev/null || status=$?
 exit $status

@@ -88,20 +88,27 @@ wine_stop() {
 # not exist yet (a file to be written).
 wine_path() { winepath -w "$(realpath -m -- "$1")" 2>/dev/null; }
 
-# check_program_options <program.exe> <option...>: the options a script hands on to one of
-# our Windows programs, checked by the program itself before anything is built on them or
-# run, so that their list is written only in the program. Each program reads its whole
-# command line before it does anything and stops at --help, so with --help after them it
-# exits 0 when it takes every option, and 2 with its reason otherwise; a second --help
-# stands in for the value of a last option that lacks one, which the run itself then
-# refuses. Wine must be started. Refuses (exit 2) with the program's own reason.
+# check_program_options <program.exe> <argument...>: the whole command line a command is
+# about to run one of our Windows programs with, the options handed on from its own
+# command line among them, judged by the program itself before anything is put together
+# or run on it. With --check-options a program reads the line by the same rules as a real
+# run and does nothing else: it looks at no file or folder, so the paths may be ones
+# still to be made. This is the one place a command has its programs' options checked,
+# so that their list is written only in the programs. Wine must be started. Refuses
+# (exit 2) with the program's own reason; fails (1) when the program could not judge.
 check_program_options() {
   local exe=$1 status=0 reason
   shift
-  [ $# -gt 0 ] || return 0
-  reason=$(wine "$exe" "$@" --help --help </dev/null 2>&1 >/dev/null) || status=$?
+  reason=$(wine "$exe" --check-options "$@" </dev/null 2>&1 >/dev/null) || status=$?
   [ $status -eq 0 ] && return 0
-  # The program's first line, under this command's name: "run: --bogus is not an option".
-  reason=$(printf '%s\n' "$reason" | tr -d '\r' | sed -n '/./{s/^[A-Za-z_-]*: //;p;q}')
-  refuse "${reason:-$(basename "$exe") refused these options (status $status)}"
+  # The program's first line, under this command's name and with this command's pointer
+  # to its usage: "dock: --bogus is not an option (see dock --help)" becomes
+  # "run: --bogus is not an option; see bash scripts/run.sh --help".
+  reason=$(printf '%s\n' "$reason" | tr -d '\r' |
+    sed -n '/./{s/^[A-Za-z_-]*: //;s/ (see [A-Za-z_.-]* --help)$//;p;q}')
+  if [ $status -ne 2 ]; then
+    echo "$KESTRUNE_COMMAND: $(basename "$exe") could not check the command line (status $status)${reason:+: $reason}" >&2
+    exit 1
+  fi
+  refuse "${reason:-$(basename "$exe") refused the command line}"
 }

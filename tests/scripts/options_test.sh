@@ -64,6 +64,11 @@ for script in scripts/*.sh; do
   done
 done
 
+# The folders the benchmarks put their docklet together in: a command line refused
+# below must not get as far as making them.
+made_by_benchmarks=("$root/build/bench-load" "$root/build/soak")
+rm -rf "${made_by_benchmarks[@]}"
+
 # when | status | words the message must hold | command line (under scripts/)
 while IFS='|' read -r when status words line; do
   [ -n "$line" ] || continue
@@ -72,6 +77,11 @@ done <<CASES
 before|2|the count|bench-dialog.sh abc
 before|2|the count|bench-dialog.sh 0
 before|2|extra|bench-dialog.sh 10 extra
+before|2|--program-help|bench-load.sh --program-help extra
+program|2|--cyclez|bench-load.sh --cyclez 5
+program|2|--cycles|bench-load.sh --cycles abc
+program|2|--cycles|bench-load.sh --cycles 0
+program|2|--lives|bench-load.sh --cycles 5 --lives
 before|2|the number of updates|bench.sh -5
 before|2|--folder|bench.sh 10 --folder x
 before|2|--verbose|check-dll.sh --verbose
@@ -106,12 +116,14 @@ before|2|$scratch/none|render-face.sh --set $scratch/none --out $scratch/face.pn
 before|2|$scratch/none|render-face.sh --set imagesets/icons --out $scratch/none/face.png
 before|2|--out|render-face.sh --set imagesets/icons --out
 program|2|--dayz|render-face.sh --set imagesets/icons --out $scratch/face.png --dayz 3
+program|2|NoSuchFace|render-face.sh --set imagesets/icons --out $scratch/face.png --font NoSuchFace
 before|2|1.5|run.sh 1.5
 before|2|-3|run.sh -3
 before|2|--program-help|run.sh --program-help extra
 program|2|--bogus|run.sh --bogus
 program|2|--bogus|run.sh 5 --bogus
 program|2|--instances|run.sh 5 --instances 99
+program|2|--seconds 1|run.sh 1 --open menu
 before|2|extra|screenshot.sh extra
 before|2|extra|setup.sh extra
 program|2|--updatez|soak.sh --updatez 5
@@ -123,7 +135,7 @@ before|2|extra|wine-env.sh extra
 CASES
 
 # Nothing made by the refusals above.
-for made in "$scratch/set" "$scratch/none" "$scratch/face.png"; do
+for made in "$scratch/set" "$scratch/none" "$scratch/face.png" "${made_by_benchmarks[@]}"; do
   [ ! -e "$made" ] || fail "$made was made by a refused command line"
 done
 
