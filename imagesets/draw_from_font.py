@@ -7,14 +7,17 @@ digits, and a gloss. scripts/make-imageset.sh runs it and then checks the set.
         [--digit-height N] [--fit narrow|shrink] [--background tile|paper|framed]
         [--gloss | --no-gloss]
 
-Every digit picture has the same size: --digit-height pixels high (default 48, at most
-81, since the face halves a digit and its rows are 40 apart) and as wide as the font's
-widest digit needs, at most 29 (the places are 15 and 16 apart, and a halved digit
-keeps a pixel of air). Most fonts' digits are too wide for that at heights above 32 or so: they are narrowed to fit (--fit narrow, the
-default) or drawn smaller in their own shape (--fit shrink), and the script says which.
-The digits share the font's baseline and are centred in their pictures.
+Every digit picture has the same size: exactly --digit-height pixels high (default 48,
+at most 81, since the face halves a digit and its rows are 40 apart) and as wide as the
+font's widest digit needs, at most 29 (the places are 15 and 16 apart, and a halved
+digit keeps a pixel of air). Most fonts' digits are too wide for that at heights above
+32 or so: they are narrowed to fit (--fit narrow, the default) or drawn smaller in their
+own shape within the picture's height (--fit shrink), and the script says which. The
+digits share the font's baseline and are centred in their pictures; when they come out
+so small that the face's rows stay mostly empty, the script says that too.
 
-Exit status 0 when the set was written, 2 for a command line or font it cannot use.
+The set's folder is made when it is missing, but not the folders above it. Exit status
+0 when the set was written, 2 for a command line or font it cannot use.
 """
 import argparse
 import os
@@ -60,7 +63,8 @@ def ink_extent(boxes):
 
 def measure(path, digit_height, fit):
     """The font size (at SUPER scale), the width the digits take at it (in pixels of the
-    picture, before any narrowing), and a note when they did not fit the width as asked."""
+    picture, before any narrowing), their ink's height in pixels, and a note when they
+    did not fit the width as asked. The pictures are digit_height high whatever the fit."""
     trial = 100 * SUPER
     ink_w, ink_h = ink_extent(digit_boxes(load_font(path, trial)))
     if ink_w <= 0 or ink_h <= 0:
@@ -71,20 +75,34 @@ def measure(path, digit_height, fit):
     if natural > MAX_W and fit == "shrink":
         scale = (MAX_W - 2 * MARGIN) * SUPER / ink_w
         note = (f"the font's digits are too wide for {digit_height} pixels of height in "
-                f"{MAX_W} of width; drawn {round(ink_h * scale / SUPER) + 2 * MARGIN} high")
+                f"{MAX_W} of width; drawn {round(ink_h * scale / SUPER)} high in pictures "
+                f"{digit_height} high")
     elif natural > MAX_W:
         note = (f"the font's digits narrowed to {MAX_W / natural:.0%} of their width to fit "
                 f"{MAX_W} pixels (--fit shrink keeps their shape and draws them smaller)")
     size = max(1, int(trial * scale))
     ink_w, ink_h = ink_extent(digit_boxes(load_font(path, size)))
     width = -(-ink_w // SUPER) + 2 * MARGIN
-    height = min(MAX_H, -(-ink_h // SUPER) + 2 * MARGIN)
-    return size, width, height, note
+    return size, width, -(-ink_h // SUPER), note
+
+
+def sparse_note(ink_height, fit):
+    """A note when the digits, halved on the face, fill less than half of its rows."""
+    rows = sorted({y for x, y in face_places()})
+    pitch = rows[1] - rows[0]
+    on_face = ink_height // 2
+    if on_face * 2 >= pitch:
+        return None
+    cure = ("--fit shrink keeps this font's digits that small; --fit narrow fills the rows"
+            if fit == "shrink" else f"a --digit-height of {pitch + 2 * MARGIN} or more fills them")
+    return (f"the digits are {on_face} pixels high on the face, whose rows are {pitch} "
+            f"apart: the rows stay mostly empty ({cure})")
 
 
 def draw_digits(path, digit_height, fit):
-    size, natural_width, height, note = measure(path, digit_height, fit)
+    size, natural_width, ink_height, note = measure(path, digit_height, fit)
     width = min(MAX_W, natural_width)
+    height = digit_height
     font = load_font(path, size)
     boxes = digit_boxes(font)
     top = min(t for l, t, r, b in boxes)
@@ -101,7 +119,7 @@ def draw_digits(path, digit_height, fit):
     if len(shapes) < 10:
         raise Refused(f"{path} has no ten distinct digits (a font without them draws the "
                       "same stand-in shape for each)")
-    return pictures, note
+    return pictures, [n for n in (note, sparse_note(ink_height, fit)) if n]
 
 
 # ---- backgrounds: light where the digits and the title go, for black digits ----
@@ -203,10 +221,20 @@ def draw_gloss(outline):
 
 # ---- the command ----
 
-def parse(argv):
-    p = argparse.ArgumentParser(prog="make-imageset", description=__doc__.split("\n\n")[0])
+class Parser(argparse.ArgumentParser):
+    """Refusals in one line, naming what is wrong, with exit status 2."""
+
+    def error(self, message):
+        print(f"{self.prog}: {message}", file=sys.stderr)
+        sys.exit(2)
+
+
+def parse(argv, known_only=False):
+    """The drawing options; with known_only, also the arguments that are none of them."""
+    p = Parser(prog="make-imageset", allow_abbrev=False, description=__doc__.split("\n\n")[0])
     p.add_argument("--font", required=True, help="a TrueType or OpenType font file")
-    p.add_argument("--out", required=True, help="the set's folder (made if missing)")
+    p.add_argument("--out", required=True,
+                   help="the set's folder (made if missing; the folder above it must exist)")
     p.add_argument("--digit-height", type=int, default=DEFAULT_H,
                    help=f"height of a digit picture, {MIN_H} to {MAX_H} (default {DEFAULT_H})")
     p.add_argument("--fit", choices=("narrow", "shrink"), default="narrow",
@@ -219,25 +247,55 @@ def parse(argv):
                        help="write gloss.png (default)")
     gloss.add_argument("--no-gloss", dest="gloss", action="store_false",
                        help="no gloss.png (one left from before is removed)")
-    args = p.parse_args(argv)
+    args, rest = p.parse_known_args(argv) if known_only else (p.parse_args(argv), [])
     if not MIN_H <= args.digit_height <= MAX_H:
         p.error(f"--digit-height must be {MIN_H} to {MAX_H}: the face draws a digit at half "
                 f"its size, and rows are 40 apart")
     if not os.path.isfile(args.font):
-        p.error(f"{args.font} is not a file")
-    return args
+        p.error(f"--font {args.font} is not a file")
+    parent = os.path.dirname(os.path.abspath(args.out))
+    if os.path.exists(args.out) and not os.path.isdir(args.out):
+        p.error(f"--out {args.out} is a file, not a folder")
+    if not os.path.isdir(parent):
+        p.error(f"--out {args.out}: the folder {parent} does not exist")
+    return args, rest
+
+
+def drawing_arguments(args):
+    """The drawing options as a command line, every one spelled out."""
+    return ["--font", args.font, "--out", args.out, "--digit-height", str(args.digit_height),
+            "--fit", args.fit, "--background", args.background,
+            "--gloss" if args.gloss else "--no-gloss"]
+
+
+def split_options(argv):
+    """For scripts/make-imageset.sh, before anything is drawn: checks the drawing options
+    and the font, and writes the drawing options, "--" and the arguments that are not
+    drawing options (the preview's, for the check), each ended by a NUL. Status 2 when
+    the drawing options or the font cannot be used."""
+    args, rest = parse(argv, known_only=True)
+    try:
+        measure(args.font, args.digit_height, args.fit)
+    except Refused as e:
+        print(f"make-imageset: {e}", file=sys.stderr)
+        return 2
+    sys.stdout.write("".join(a + "\0" for a in drawing_arguments(args) + ["--"] + rest))
+    return 0
 
 
 def main(argv):
-    args = parse(argv)
+    if "--split-options" in argv:
+        return split_options([a for a in argv if a != "--split-options"])
+    args, _ = parse(argv)
     try:
-        digits, note = draw_digits(args.font, args.digit_height, args.fit)
+        digits, notes = draw_digits(args.font, args.digit_height, args.fit)
     except Refused as e:
         print(f"make-imageset: {e}", file=sys.stderr)
         return 2
     background, outline = {"tile": background_tile, "paper": background_paper,
                            "framed": background_framed}[args.background](digits[0].size)
-    os.makedirs(args.out, exist_ok=True)
+    if not os.path.isdir(args.out):
+        os.mkdir(args.out)
     for digit, picture in enumerate(digits):
         picture.save(os.path.join(args.out, f"{digit}.png"), optimize=True)
     background.save(os.path.join(args.out, "background.png"), optimize=True)
@@ -249,7 +307,7 @@ def main(argv):
     w, h = digits[0].size
     print(f"make-imageset: {args.out}: digits {w} x {h} from {os.path.basename(args.font)}, "
           f"{args.background} background, {'with' if args.gloss else 'no'} gloss")
-    if note:
+    for note in notes:
         print(f"make-imageset: note: {note}")
     return 0
 

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# The update benchmark: many updates of one item of the packaged docklet, timed by phase
-# against the same face drawn by bare GDI+ calls.   bash scripts/bench.sh [updates]
+# The update benchmark: many updates of one item of the packaged docklet (default
+# 10000), timed by phase against the same face drawn by bare GDI+ calls.
+#
+#   bash scripts/bench.sh [UPDATES]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+[ $# -le 1 ] || refuse "$2 is not an option; only the number of updates may be given"
 updates=${1:-10000}
-mkdir -p build/logs
+whole_number "the number of updates" "$updates" 1
+cd "$KESTRUNE_ROOT"
 bash scripts/setup.sh >/dev/null
-if ! { cmake --preset windows && cmake --build --preset windows; } >build/logs/bench-build.log 2>&1; then
-  tail -n 40 build/logs/bench-build.log
-  exit 1
-fi
+build_targets bench Kestrune bench
 bash scripts/package.sh >/dev/null
 source scripts/wine-env.sh
 trap wine_stop EXIT
 wine_start
-wine "$root/build/windows/bin/bench.exe" --folder "$(winepath -w "$root/dist/Kestrune")" \
-  --updates "$updates" </dev/null
+wine build/windows/bin/bench.exe --folder "$(wine_path dist/Kestrune)" \
+  --updates "$((10#$updates))" </dev/null

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# The DLL must load in a real dock: PE32 for i686, plain export names, and imports of
-# system DLLs only (no mingw runtime DLL on a user's machine).
+# The DLL must load in a real dock: PE32 for i686, exactly the dock's fourteen entry
+# points under plain names, and imports of system DLLs only (no mingw runtime DLL on a
+# user's machine). Checks a built DLL; builds nothing.
+#
+#   bash scripts/check-dll.sh [DLL]     default build/windows/bin/Kestrune.dll
 set -euo pipefail
-dll=${1:-build/windows/bin/Kestrune.dll}
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+[ $# -le 1 ] || refuse "$2: one DLL at a time"
+case ${1:-} in -*) refuse "$1 is not an option" ;; esac
+dll=${1:-$KESTRUNE_ROOT/build/windows/bin/Kestrune.dll}
+[ -f "$dll" ] || refuse "$dll is not a file (build the DLL first: bash scripts/package.sh)"
 dump=$(i686-w64-mingw32-objdump -p "$dll")
 fail=0
 grep -q 'file format pei-i386' <<<"$(i686-w64-mingw32-objdump -f "$dll")" || { echo "check-dll: not PE32 i386"; fail=1; }

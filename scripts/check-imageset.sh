@@ -1,48 +1,57 @@
 #!/usr/bin/env bash
 # Checks an image-set folder as the docklet will use it, and with --preview draws an
-# item's face from it. Takes the options of tools/imagecheck (run with --help to see
-# them); the folder and the preview file are ordinary Linux paths.
+# item's face from it (tools/imagecheck under Wine). The folder and the preview file are
+# ordinary Linux paths; the preview's folder must exist.
 #
+#   bash scripts/check-imageset.sh FOLDER [--preview FILE.png] [face options...]
 #   bash scripts/check-imageset.sh imagesets/icons
 #   bash scripts/check-imageset.sh imagesets/icons --preview /tmp/face.png --days 12
+#   bash scripts/check-imageset.sh --program-help    # the check's own options
 #
-# Exit status: 0 when the set has no fault, 1 when it has, 2 for a bad command line,
-# 3 when the command could not be built.
+# The face options (--days, --leading-zeros, --color, --size, ...) are the check's own,
+# handed on as they are; it refuses one it does not take before it reads the set.
+# Exit status: 0 when the set has no fault, 1 when it has, 2 for a bad command line or a
+# folder that is not there, 3 when the check could not be built.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-logs=$root/build/logs
-mkdir -p "$logs"
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+root=$KESTRUNE_ROOT
+
+program_help=0 folder=''
+case ${1:-} in
+  --program-help) [ $# -eq 1 ] || refuse "--program-help takes nothing after it"; program_help=1 ;;
+  '') refuse "the set's FOLDER is needed" ;;
+  -*) refuse "$1 is not an option here: the set's FOLDER comes first" ;;
+  *) input_folder "the set" "$1"; folder=$1; shift ;;
+esac
+rest=("$@")
+for ((i = 0; i < ${#rest[@]}; i++)); do
+  if [ "${rest[$i]}" = --preview ]; then
+    [ $((i + 1)) -lt ${#rest[@]} ] || refuse "--preview needs a file name"
+    output_file --preview "${rest[$((i + 1))]}"
+  fi
+done
 
 source "$root/scripts/wine-env.sh"
 build_targets check-imageset imagecheck || exit 3
-
-winpath() { winepath -w "$(realpath -m "$1")" 2>/dev/null; }
-
-args=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --preview)
-      [ $# -ge 2 ] || { echo "check-imageset: --preview needs a file name" >&2; exit 2; }
-      mkdir -p "$(dirname "$2")"
-      args+=("$1" "$(winpath "$2")")
-      shift 2 ;;
-    --title|--font|--uptime|--days|--hours|--minutes|--seconds|--size|--color|--icon-size)
-      [ $# -ge 2 ] || { echo "check-imageset: $1 needs a value" >&2; exit 2; }
-      args+=("$1" "$2")
-      shift 2 ;;
-    -*)
-      args+=("$1")
-      shift ;;
-    *)
-      # The folder; winepath needs it to exist to be of use, and the command says so.
-      [ -d "$1" ] || { echo "check-imageset: $1 is not a folder" >&2; exit 2; }
-      args+=("$(winpath "$1")")
-      shift ;;
-  esac
-done
-
+exe=$root/build/windows/bin/imagecheck.exe
 wine_start
 trap wine_stop EXIT
+if [ $program_help -eq 1 ]; then
+  wine "$exe" --help </dev/null
+  exit 0
+fi
+
+# The Linux paths as the check sees them; the rest as given.
+args=("$(wine_path "$folder")")
+for ((i = 0; i < ${#rest[@]}; i++)); do
+  if [ "${rest[$i]}" = --preview ]; then
+    args+=(--preview "$(wine_path "${rest[$((i + 1))]}")")
+    i=$((i + 1))
+  else
+    args+=("${rest[$i]}")
+  fi
+done
 status=0
-wine "$root/build/windows/bin/imagecheck.exe" "${args[@]}" </dev/null || status=$?
+wine "$exe" "${args[@]}" </dev/null || status=$?
 exit $status

@@ -3,8 +3,13 @@
 # back, however long the way round. Reads the #include "folder/..." lines of the DLL's
 # own sources, prints each folder's floor (1 = includes no other folder) and fails on a
 # circle.
+#
+#   bash scripts/check-layers.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+[ $# -eq 0 ] || refuse "$1 is not an option (check-layers takes none)"
+cd "$KESTRUNE_ROOT"
 shopt -s nullglob
 folders=(core uptime render update ui dll resources)
 

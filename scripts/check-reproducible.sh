@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Two builds of this tree, each in a fresh copy in a folder of its own (with different
-# names and depths), must give the same Kestrune.dll and the same Kestrune.zip byte for
-# byte, neither DLL may hold the folder it was built in, and SHA256SUMS must match the
-# zip. Only the DLL and the package are built. The second build starts once the first
-# has ended, some seconds later, and in another time zone, umask and locale, so a time
-# stamp or a file mode that slips into the output shows as a difference.
+# Two releases of this tree (scripts/release.sh), each in a fresh copy in a folder of its
+# own (with different names and depths), must give the same Kestrune.dll, release zip,
+# SHA256SUMS and release notes byte for byte, neither DLL may hold the folder it was
+# built in, and SHA256SUMS must match the zip. Only the DLL and the release are built.
+# The second build starts once the first has ended, some seconds later, and in another
+# time zone, umask and locale, so a time stamp or a file mode that slips into the output
+# shows as a difference.
 #
-#   bash scripts/check-reproducible.sh [--keep]
+#   bash scripts/check-reproducible.sh [--keep]     --keep leaves the two copies in /tmp
 #
 # The copy takes the files git tracks or would track (uncommitted changes included,
 # build/ and dist/ left out). Exit status 0 when the builds agree, 1 when not.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+root=$KESTRUNE_ROOT
 keep=0
-[ "${1:-}" = --keep ] && keep=1
+for a in "$@"; do
+  [ "$a" = --keep ] || refuse "$a is not an option"
+  keep=1
+done
+version=$(kestrune_version)
 
 scratch=$(mktemp -d /tmp/kestrune-reproducible.XXXXXX)
 cleanup() { if [ $keep -eq 0 ]; then rm -rf "$scratch"; else echo "reproducible: kept $scratch"; fi; }
@@ -33,9 +40,8 @@ copy_tree() {  # copy_tree <destination>
 }
 
 build_copy() {  # build_copy <tree> <log> <time zone> <umask> <locale>
-  (cd "$1" && export TZ=$3 LC_ALL=$5 && umask "$4" && cmake --preset windows &&
-     cmake --build --preset windows --target Kestrune &&
-     SOURCE_DATE_EPOCH=$epoch bash scripts/package.sh) >"$2" 2>&1
+  (cd "$1" && export TZ=$3 LC_ALL=$5 && umask "$4" &&
+     SOURCE_DATE_EPOCH=$epoch bash scripts/release.sh) >"$2" 2>&1
 }
 
 trees=("$scratch/a/Kestrune" "$scratch/second-build/deeper/src")
@@ -53,7 +59,8 @@ for i in 0 1; do
 done
 
 a=${trees[0]} b=${trees[1]}
-for f in build/windows/bin/Kestrune.dll dist/Kestrune.zip dist/SHA256SUMS; do
+for f in build/windows/bin/Kestrune.dll "dist/Kestrune-$version.zip" dist/SHA256SUMS \
+         dist/RELEASE-NOTES.md; do
   if cmp -s "$a/$f" "$b/$f"; then
     echo "reproducible: $f identical ($(sha256sum <"$a/$f" | cut -c1-16)...)"
   else

@@ -3,51 +3,67 @@
 # the background and the gloss (imagesets/draw_from_font.py), runs the image-set check
 # on the result and writes a preview of an item's face from it.
 #
+#   bash scripts/make-imageset.sh --font FILE.ttf --out FOLDER [drawing options]
+#        [--preview FILE.png] [face options for the preview]
 #   bash scripts/make-imageset.sh --font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
-#        --out my-set [--digit-height N] [--fit narrow|shrink] [--background tile|paper|framed]
-#        [--no-gloss] [--preview FILE.png]
+#        --out my-set --background paper --days 3 --color 000080
 #
-# The preview goes to FOLDER-preview.png beside the set unless --preview names a file;
-# the face options of the check (--days, --leading-zeros, --color, --size, ...) may
-# follow and shape the preview (its title is drawn at size 11 unless --size says
-# otherwise). Run with --help for the drawing options.
+# Drawing options (/usr/bin/python3 imagesets/draw_from_font.py --help says more):
+#   --digit-height N                  the digit pictures' height, 16 to 81 (default 48)
+#   --fit narrow|shrink               digits too wide for their places: narrowed, or drawn
+#                                     smaller in their own shape (default narrow)
+#   --background tile|paper|framed    (default tile)
+#   --gloss | --no-gloss              (default --gloss)
+# FOLDER is made when it is missing (not the folders above it). The preview goes to
+# FOLDER-preview.png beside it unless --preview names a file. Any other option is one of
+# the check's face options (--days, --leading-zeros, --color, --size, ...; see
+# bash scripts/check-imageset.sh --program-help), which shape the preview; its title is
+# drawn at size 12 unless --size says otherwise. Every option is checked before anything
+# is drawn.
 #
 # Exit status: 0 when the set was made and has no fault, 1 when the check found one,
 # 2 for a command line or font that cannot be used, 3 when the check could not be built.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+root=$KESTRUNE_ROOT
 
-draw=() check=() out= preview=
+given=() out='' preview=''
 while [ $# -gt 0 ]; do
   case $1 in
-    --help|-h)
-      /usr/bin/python3 "$root/imagesets/draw_from_font.py" --help
-      echo
-      echo "  --preview FILE.png    where the face preview goes (default: FOLDER-preview.png)"
-      echo "  and the face options of scripts/check-imageset.sh for the preview"
-      exit 0 ;;
-    --font|--digit-height|--fit|--background)
-      [ $# -ge 2 ] || { echo "make-imageset: $1 needs a value" >&2; exit 2; }
-      draw+=("$1" "$2"); shift 2 ;;
-    --gloss|--no-gloss)
-      draw+=("$1"); shift ;;
-    --out)
-      [ $# -ge 2 ] || { echo "make-imageset: --out needs a folder" >&2; exit 2; }
-      out=$2; shift 2 ;;
-    --preview)
-      [ $# -ge 2 ] || { echo "make-imageset: --preview needs a file name" >&2; exit 2; }
-      preview=$2; shift 2 ;;
-    *)
-      check+=("$1"); shift ;;
+    --out) needs_value "$1" $#; out=$2; given+=("$1" "$2"); shift 2 ;;
+    --preview) needs_value "$1" $#; output_file --preview "$2"; preview=$2; shift 2 ;;
+    *) given+=("$1"); shift ;;
   esac
 done
-[ -n "$out" ] || { echo "make-imageset: --out FOLDER is needed" >&2; exit 2; }
+[ -n "$out" ] || refuse "--out FOLDER is needed"
 preview=${preview:-${out%/}-preview.png}
-# Under Wine the default title size 8 loses strokes; the preview shows the title at 11
-# unless a size is given.
-case " ${check[*]-} " in *" --size "*) ;; *) check+=(--size 11) ;; esac
 
-/usr/bin/python3 "$root/imagesets/draw_from_font.py" "${draw[@]}" --out "$out" || exit $?
+# The drawing options and the font checked, and the rest told apart: the preview's.
+split=$(mktemp)
+trap 'rm -f "$split"' EXIT
+/usr/bin/python3 "$root/imagesets/draw_from_font.py" --split-options "${given[@]}" >"$split" || exit $?
+draw=() check=()
+target=draw
+while IFS= read -r -d '' a; do
+  if [ $target = draw ] && [ "$a" = -- ]; then target=check; continue; fi
+  if [ $target = draw ]; then draw+=("$a"); else check+=("$a"); fi
+done <"$split"
+# Wine fills the title's glyph path without anti-aliasing, though anti-aliasing is asked
+# for, so at the default size 8 its strokes run together; at 12 it reads whole. The
+# preview shows the title at 12 unless a size is given.
+case " ${check[*]-} " in *" --size "*) ;; *) check+=(--size 12) ;; esac
+
+source "$root/scripts/wine-env.sh"
+build_targets make-imageset imagecheck || exit 3
+(
+  wine_start
+  trap wine_stop EXIT
+  check_program_options "$root/build/windows/bin/imagecheck.exe" "$(wine_path "$out")" \
+    --preview "$(wine_path "$preview")" "${check[@]}"
+) || exit $?
+
+/usr/bin/python3 "$root/imagesets/draw_from_font.py" "${draw[@]}" || exit $?
 status=0
 bash "$root/scripts/check-imageset.sh" "$out" --preview "$preview" "${check[@]}" || status=$?
 [ $status -ne 0 ] || echo "make-imageset: preview of the face in $preview"

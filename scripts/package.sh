@@ -1,21 +1,36 @@
 #!/usr/bin/env bash
-# The installable docklet folder: dist/Kestrune/ with Kestrune.dll and the image sets,
-# dist/Kestrune.zip of it, and dist/SHA256SUMS for the zip.
+# Builds Kestrune.dll when it is not up to date and puts together what a user installs:
+#   dist/Kestrune/                   the docklet folder: Kestrune.dll and the image sets
+#   dist/Kestrune-VERSION.zip        that folder beside README.txt and LICENSE
+#   dist/SHA256SUMS                  the zip's SHA-256, for sha256sum -c
 #
-# The zip holds nothing of the machine or the moment it was made on: its entries come in
-# one fixed order, each with the time of the last commit (or SOURCE_DATE_EPOCH when set),
-# fixed permissions and no owner fields, so two builds of one commit give the same bytes.
+#   bash scripts/package.sh
+#
+# VERSION is the one in the DLL's version block (resources/kestrune.rc). The zip holds
+# nothing of the machine or the moment it was made on: its entries come in one fixed
+# order, each with the time of the last commit (or SOURCE_DATE_EPOCH when set), fixed
+# permissions and no owner fields, so two builds of one commit give the same bytes.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-rm -rf dist/Kestrune dist/Kestrune.zip dist/SHA256SUMS
-mkdir -p dist/Kestrune
-cp build/windows/bin/Kestrune.dll dist/Kestrune/
-for set in imagesets/*/; do
-  name=$(basename "$set")
-  [ -f "$set/0.png" ] || continue
-  mkdir -p "dist/Kestrune/$name"
-  cp "$set"/*.png "dist/Kestrune/$name/"
-done
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+[ $# -eq 0 ] || refuse "$1 is not an option (package takes none)"
+cd "$KESTRUNE_ROOT"
+build_targets package Kestrune
+
+version=$(kestrune_version)
+[ -n "$version" ] || { echo "package: no ProductVersion in resources/kestrune.rc" >&2; exit 1; }
+zip_name=Kestrune-$version.zip
+rm -rf dist/Kestrune dist/Kestrune-*.zip dist/SHA256SUMS
+assemble_docklet dist/Kestrune
+
+# The zip's contents, staged: the docklet folder, and the readme (with its version) and
+# licence with Windows line ends, for Notepad.
+stage=build/package
+rm -rf "$stage"
+mkdir -p "$stage"
+cp -r dist/Kestrune "$stage/"
+sed "s/@VERSION@/$version/g; s/\$/\r/" docs/zip/README.txt >"$stage/README.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE"
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
@@ -24,13 +39,13 @@ fi
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-946684800}
 
 (
-  cd dist
-  find Kestrune -type d -exec chmod 755 {} +
-  find Kestrune -type f -exec chmod 644 {} +
+  cd "$stage"
+  find . -type d -exec chmod 755 {} +
+  find . -type f -exec chmod 644 {} +
   # A zip entry holds a local time: in UTC it is the same wherever it is made.
   export TZ=UTC LC_ALL=C
-  find Kestrune -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  find Kestrune | sort | zip -q -X -@ Kestrune.zip
-  sha256sum Kestrune.zip >SHA256SUMS
+  find . -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  find Kestrune README.txt LICENSE | sort | zip -q -X -@ "$KESTRUNE_ROOT/dist/$zip_name"
 )
-echo "== packaged dist/Kestrune ($(ls dist/Kestrune | tr '\n' ' ')), dist/Kestrune.zip and dist/SHA256SUMS"
+(cd dist && sha256sum "$zip_name" >SHA256SUMS)
+echo "== packaged dist/Kestrune ($(ls dist/Kestrune | tr '\n' ' ')), dist/$zip_name and dist/SHA256SUMS"

@@ -1,28 +1,60 @@
 #!/usr/bin/env bash
-# Sets up, builds, puts the installable docklet folder together (dist/Kestrune and
-# dist/Kestrune.zip) and runs it in our dock under Wine (Xvfb when there is no display),
-# printing the live label each second and writing the face to dist/face.png.
-#   bash scripts/run.sh [seconds]        default 10; 0 runs until the window is closed
-#   extra dock options after the seconds, e.g.: bash scripts/run.sh 20 --instances 3
+# Sets up, builds, puts the installable docklet folder together (dist/Kestrune) and runs
+# it in our dock under Wine (Xvfb when there is no display), printing the live label each
+# second and writing the face to dist/face.png.
+#
+#   bash scripts/run.sh [SECONDS] [dock options...]
+#   bash scripts/run.sh 20 --open about
+#   bash scripts/run.sh --instances 3
+#   bash scripts/run.sh --program-help   # the options of our dock
+#
+# SECONDS, when given, comes first (or as --seconds N anywhere): how long the dock runs
+# (default 10; 0 runs until its window is closed). Every other argument is an option of
+# our dock (tools/dock), such as --instances 3 or --open configure|about|menu; the dock
+# checks the whole command line before anything is packaged or run. Exit status: the
+# dock's; 2 for a command line it cannot follow.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-seconds=${1:-10}
-shift || true
-mkdir -p build/logs
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+root=$KESTRUNE_ROOT
+cd "$root"
+
+# The seconds are this command's own (first, or as --seconds N anywhere); every other
+# argument is the dock's.
+seconds=10
+if [ $# -gt 0 ] && [[ $1 =~ ^[-+]?[0-9.]+$ ]]; then
+  whole_number "the seconds" "$1" 0
+  seconds=$((10#$1))
+  shift
+fi
+program_help=0 dock_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --seconds) needs_value "$1" $#; whole_number --seconds "$2" 0; seconds=$((10#$2)); shift 2 ;;
+    --program-help) [ $# -eq 1 ] || refuse "--program-help takes nothing after it"
+                    program_help=1; shift ;;
+    *) dock_args+=("$1"); shift ;;
+  esac
+done
+set -- ${dock_args[@]+"${dock_args[@]}"}
 
 bash scripts/setup.sh
-echo "== build"
-if ! { cmake --preset windows && cmake --build --preset windows; } >build/logs/run-build.log 2>&1; then
-  tail -n 40 build/logs/run-build.log
-  exit 1
-fi
-bash scripts/package.sh
-
 source scripts/wine-env.sh
+echo "== build"
+build_targets run Kestrune dock
+dock=$root/build/windows/bin/dock.exe
 trap wine_stop EXIT
 wine_start
+if [ $program_help -eq 1 ]; then
+  wine "$dock" --help </dev/null
+  exit 0
+fi
+# The line the dock runs with is the line it judges, before the package is made.
+line=(--folder "$(wine_path dist/Kestrune)" --seconds "$seconds" --print-labels
+      --png "$(wine_path dist/face.png)" "$@")
+check_program_options "$dock" "${line[@]}"
+bash scripts/package.sh
+
 echo "== running Kestrune in the dock for ${seconds}s (display $DISPLAY)"
-wine "$root/build/windows/bin/dock.exe" --folder "$(winepath -w "$root/dist/Kestrune")" \
-  --seconds "$seconds" --print-labels --png "$(winepath -w "$root/dist/face.png")" "$@" </dev/null
+wine "$dock" "${line[@]}" </dev/null
 echo "== face written to dist/face.png"

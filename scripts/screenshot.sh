@@ -7,17 +7,18 @@
 # and then the faces drawn by the face command: docs/face-*.png and docs/gallery.png
 # (docs/draw_faces.py), docs/imageset-format.png and docs/face-glass.png
 # (docs/draw_imageset_format.py), docs/imageset-from-font.png (docs/draw_font_sets.py).
+#
+#   bash scripts/screenshot.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-mkdir -p build/logs docs
-
-cmake --preset windows >build/logs/screenshot-configure.log 2>&1
-cmake --build --preset windows --target kestrune_screenshot >build/logs/screenshot-build.log 2>&1
-tool=$root/build/windows/bin/kestrune_screenshot.exe
-[ -f "$tool" ] || { echo "screenshot: $tool was not built" >&2; exit 1; }
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+[ $# -eq 0 ] || refuse "$1 is not an option (screenshot takes none)"
+root=$KESTRUNE_ROOT
+cd "$root"
 
 source scripts/wine-env.sh
+build_targets screenshot kestrune_screenshot Kestrune
+tool=$root/build/windows/bin/kestrune_screenshot.exe
 export KESTRUNE_FORCE_XVFB=1
 trap wine_stop EXIT
 wine_start
@@ -35,7 +36,7 @@ done
 shoot() {  # shoot <subject> <png under the repository>
   local out=$root/$2 parts=$root/build/logs/screenshot-$1.parts
   rm -f "$out"
-  wine "$tool" "$1" "$(winepath -w "$out")" "$(winepath -w "$docklet")\\" </dev/null >"$parts"
+  wine "$tool" "$1" "$(wine_path "$out")" "$(wine_path "$docklet")\\" </dev/null >"$parts"
   [ -s "$out" ] || { echo "screenshot: no picture for $1" >&2; return 1; }
   /usr/bin/python3 tools/screenshot/check_picture.py "$out" "$parts" ||
     { echo "screenshot: $2 does not show what it must" >&2; return 1; }
@@ -56,8 +57,8 @@ ini=$root/build/screenshot-dock.ini
 printf '[Kestrune1]\r\nFontSize=12\r\n[Kestrune2]\r\nShowLeadingZeros=1\r\nTitle=Server\r\nLabelData=2\r\nFontColor=8388608\r\nFontSize=12\r\n[Kestrune3]\r\nImagesFolder=glass\r\nFontColor=3305502\r\nFontSize=12\r\n[Kestrune4]\r\nFontColor=255\r\nShowTitle=0\r\n' >"$ini"
 out=$root/docs/dock.png parts=$root/build/logs/screenshot-dock.parts
 rm -f "$out"
-wine "$tool" dock "$(winepath -w "$out")" "$(winepath -w "$root/dist/Kestrune")" \
-  "$(winepath -w "$ini")" 4 </dev/null >"$parts"
+wine "$tool" dock "$(wine_path "$out")" "$(wine_path dist/Kestrune)" "$(wine_path "$ini")" 4 \
+  </dev/null >"$parts"
 [ -s "$out" ] || { echo "screenshot: no picture of the dock" >&2; exit 1; }
 /usr/bin/python3 tools/screenshot/check_picture.py "$out" "$parts" ||
   { echo "screenshot: docs/dock.png does not show what it must" >&2; exit 1; }

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the build and the Wine tests need on Debian 12. Safe to run again:
-# it does nothing when everything is already there.
+# Installs what the build, the release and the Wine tests need on Debian 12 (as root).
+# Safe to run again: it does nothing when everything is already there.
+#
+#   bash scripts/setup.sh
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+[ $# -eq 0 ] || refuse "$1 is not an option (setup takes none)"
 
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-for p in cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev \
+for p in git cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev \
          g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
          wine wine32:i386 fonts-wine xvfb xauth zip python3 python3-pil \
          fonts-dejavu-core; do

@@ -1,44 +1,53 @@
 #!/usr/bin/env bash
-# A simulated day of the real Kestrune.dll in our host under Wine: three items updated
-# 86,400 times each as fast as the updates complete, with menu choices and configuration
-# dialogs along the way, and memory, kernel handles, GDI and GDI+ objects reported at the
-# start and the end. Takes tools/soak's options (see --help), e.g.
+# A simulated day of the real Kestrune.dll in our dock's host code under Wine
+# (tools/soak): three items updated 86,400 times each as fast as the updates complete,
+# with menu choices and configuration dialogs along the way, and memory, kernel handles,
+# GDI and GDI+ objects reported at the start and the end.
+#
 #   bash scripts/soak.sh                    # the whole day (about half an hour under Wine)
 #   bash scripts/soak.sh --updates 2000     # a short run
 #   bash scripts/soak.sh --dialogs 1000     # the configuration dialog benchmark instead
-# Exits 0 when the target is met: no growth but in private bytes, and that within 1 MB.
+#   bash scripts/soak.sh --program-help     # the soak's own options
+#
+# Every argument is an option of the soak program, handed on as it is; the program
+# checks them before anything is put together or run. Exits 0 when the target is met:
+# no growth but in private bytes, and that within 1 MB; 2 for a bad command line.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-logs=$root/build/logs
-mkdir -p "$logs"
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+root=$KESTRUNE_ROOT
+program_help=0
+if [ "${1:-}" = --program-help ]; then
+  [ $# -eq 1 ] || refuse "--program-help takes nothing after it"
+  program_help=1
+fi
 
 source "$root/scripts/wine-env.sh"
-build_targets soak soak Kestrune || exit 1
+build_targets soak soak Kestrune
+export KESTRUNE_FORCE_XVFB=${KESTRUNE_FORCE_XVFB:-1}
+wine_start
+trap wine_stop EXIT
+if [ $program_help -eq 1 ]; then
+  wine "$root/build/windows/bin/soak.exe" --help </dev/null
+  exit 0
+fi
+# The line the soak runs with is the line it judges, before its folder is made.
+folder=$root/build/soak/Kestrune
+line=(--folder "$(wine_path "$folder")" "$@")
+check_program_options "$root/build/windows/bin/soak.exe" "${line[@]}"
 
 # A docklet folder of its own: the DLL and the shipped image sets. With only one set
 # shipped, a copy of it stands in for a second, so that the dialogs' OK switches sets
 # and the release and reload of the pictures run too.
-folder=$root/build/soak/Kestrune
 rm -rf "$root/build/soak"
-mkdir -p "$folder"
-cp "$root/build/windows/bin/Kestrune.dll" "$folder/"
+assemble_docklet "$folder"
+sets=("$folder"/*/)
+if [ ${#sets[@]} -eq 1 ]; then
+  cp -r "${sets[0]%/}" "${sets[0]%/}-copy"
+fi
 # The program runs from a copy, so a rebuild during a long run leaves it alone.
 cp "$root/build/windows/bin/soak.exe" "$root/build/soak/"
-sets=0
-for set in "$root"/imagesets/*/; do
-  [ -f "$set/0.png" ] || continue
-  name=$(basename "$set")
-  mkdir -p "$folder/$name"
-  cp "$set"/*.png "$folder/$name/"
-  sets=$((sets + 1))
-done
-if [ $sets -eq 1 ]; then
-  cp -r "$folder/$name" "$folder/$name-copy"
-fi
 
-export KESTRUNE_FORCE_XVFB=${KESTRUNE_FORCE_XVFB:-1}
-wine_start
-trap wine_stop EXIT
 status=0
-wine "$root/build/soak/soak.exe" --folder "$(winepath -w "$folder")" "$@" </dev/null || status=$?
+wine "$root/build/soak/soak.exe" "${line[@]}" </dev/null || status=$?
 exit $status

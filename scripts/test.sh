@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Everything from a fresh clone to green: packages, both builds, the native tests with
-# sanitizers and the Windows tests under Wine. Progress only; logs under build/logs.
+# sanitizers, the Windows tests under Wine and the tests of the commands. Progress only;
+# logs under build/logs. Works in any locale, or none (the Wine scripts choose C.UTF-8).
+#
+#   bash scripts/test.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "$0")/lib.sh"
+usage_on_help "$@"
+[ $# -eq 0 ] || refuse "$1 is not an option (test takes none)"
+root=$KESTRUNE_ROOT
+cd "$root"
 logs=$root/build/logs
 mkdir -p "$logs"
 
@@ -59,4 +65,8 @@ step "screenshot picture check (blank captures fail)"
 quiet "$logs/check-picture-test.log" /usr/bin/python3 tests/scripts/check_picture_test.py
 step "image set from a font (make-imageset)"
 quiet "$logs/make-imageset-test.log" bash tests/scripts/make_imageset_test.sh
+step "the commands' command lines (bad ones refused, --help their own)"
+quiet "$logs/options-test.log" bash tests/scripts/options_test.sh
+step "Wine in a shell without a locale (env -i)"
+quiet "$logs/locale-test.log" bash tests/scripts/locale_test.sh
 step "all tests passed"

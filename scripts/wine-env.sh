@@ -1,12 +1,35 @@
-# Sourced by the scripts that run Windows programs: a Wine prefix of the build tree's
-# own, an X display (Xvfb when there is none), and one wineserver kept alive for the
-# run so that each program starts in a few hundredths of a second.
+# shellcheck shell=bash
+# Sourced by the scripts that run Windows programs; not a command itself. A Wine prefix
+# of the build tree's own, a UTF-8 locale, an X display (Xvfb when there is none), one
+# wineserver kept alive for the run so that each program starts in a few hundredths of
+# a second, and the one way to hand Wine a Linux path. (What runs under Wine is built
+# by build_targets in lib.sh, sourced here.)
+#
+#   source "$(dirname "$0")/wine-env.sh"
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  case ${1:-} in
+    --help|-h|'') sed -n '2,${/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+    *) echo "$(basename "$0"): $1: this file is sourced by the commands, not run" >&2; exit 2 ;;
+  esac
+fi
 KESTRUNE_ROOT=${KESTRUNE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+source "$KESTRUNE_ROOT/scripts/lib.sh"
 export WINEPREFIX=${WINEPREFIX:-$KESTRUNE_ROOT/build/windows/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win32
 # No Mono or Gecko installer dialogs while the prefix is made.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+# Wine turns Windows file names into Unix ones in the locale's character set; in the
+# POSIX locale (a shell from env -i, a container) a name with a "€" or a "é" has no Unix
+# form and the file cannot be made. C.UTF-8 is on every Debian machine.
+wine_utf8_locale() {
+  case $(locale charmap 2>/dev/null) in
+    UTF-8) ;;
+    *) export LC_ALL=C.UTF-8 ;;
+  esac
+}
+wine_utf8_locale
 
 wine_prefix_init() {
   [ -f "$WINEPREFIX/.kestrune-ready" ] && return 0
@@ -30,12 +53,22 @@ wine_display_start() {
     d=${d%%.*}
     [ -S "/tmp/.X11-unix/X$d" ] && return 0
   fi
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks the first display that is free, for the socket file and for the abstract
+  # socket alike: in a chroot or a container that shares the machine's network, the
+  # socket files of the machine's displays are not to be seen, and a display chosen by
+  # them would be another's.
+  local chosen n=''
+  chosen=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
   KESTRUNE_XVFB_PID=$!
+  for _ in $(seq 100); do
+    n=$(head -n 1 "$chosen")
+    [ -n "$n" ] && break
+    sleep 0.1
+  done
+  rm -f "$chosen"
+  [ -n "$n" ] || { echo "wine: Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 }
 
 wine_start() {
@@ -51,16 +84,31 @@ wine_stop() {
   KESTRUNE_XVFB_PID=
 }
 
-# build_targets <name> <target...>: configures the windows preset when it has not been,
-# then builds the targets, output in build/logs/<name>-*.log; says why and fails otherwise.
-build_targets() {
-  local name=$1 logs=$KESTRUNE_ROOT/build/logs
+# wine_path <linux path>: the path as Windows programs under Wine see it. The path need
+# not exist yet (a file to be written).
+wine_path() { winepath -w "$(realpath -m -- "$1")" 2>/dev/null; }
+
+# check_program_options <program.exe> <argument...>: the whole command line a command is
+# about to run one of our Windows programs with, the options handed on from its own
+# command line among them, judged by the program itself before anything is put together
+# or run on it. With --check-options a program reads the line by the same rules as a real
+# run and does nothing else: it looks at no file or folder, so the paths may be ones
+# still to be made. This is the one place a command has its programs' options checked,
+# so that their list is written only in the programs. Wine must be started. Refuses
+# (exit 2) with the program's own reason; fails (1) when the program could not judge.
+check_program_options() {
+  local exe=$1 status=0 reason
   shift
-  mkdir -p "$logs"
-  if [ ! -f "$KESTRUNE_ROOT/build/windows/build.ninja" ]; then
-    (cd "$KESTRUNE_ROOT" && cmake --preset windows) >"$logs/$name-configure.log" 2>&1 ||
-      { echo "$name: configure failed (log: $logs/$name-configure.log)" >&2; return 1; }
+  reason=$(wine "$exe" --check-options "$@" </dev/null 2>&1 >/dev/null) || status=$?
+  [ $status -eq 0 ] && return 0
+  # The program's first line, under this command's name and with this command's pointer
+  # to its usage: "dock: --bogus is not an option (see dock --help)" becomes
+  # "run: --bogus is not an option; see bash scripts/run.sh --help".
+  reason=$(printf '%s\n' "$reason" | tr -d '\r' |
+    sed -n '/./{s/^[A-Za-z_-]*: //;s/ (see [A-Za-z_.-]* --help)$//;p;q}')
+  if [ $status -ne 2 ]; then
+    echo "$KESTRUNE_COMMAND: $(basename "$exe") could not check the command line (status $status)${reason:+: $reason}" >&2
+    exit 1
   fi
-  (cd "$KESTRUNE_ROOT" && cmake --build --preset windows --target "$@") >"$logs/$name-build.log" 2>&1 ||
-    { echo "$name: build failed (log: $logs/$name-build.log)" >&2; return 1; }
+  refuse "${reason:-$(basename "$exe") refused the command line}"
 }

@@ -15,8 +15,8 @@ png_size() {  # png_size <file>: "W H", from the PNG header
   /usr/bin/python3 -c 'import sys; from PIL import Image; print(*Image.open(sys.argv[1]).size)' "$1"
 }
 
-# name | font | options | digit height expected ("" for any) | gloss expected
-while IFS='|' read -r name font options height gloss; do
+# name | font | options | digit height expected | gloss expected | rows said to stay mostly empty
+while IFS='|' read -r name font options height gloss sparse; do
   out=$scratch/$name
   # shellcheck disable=SC2086
   if ! bash "$root/scripts/make-imageset.sh" --font "$fonts/$font" --out "$out" $options \
@@ -30,13 +30,16 @@ while IFS='|' read -r name font options height gloss; do
   else [ ! -e "$out/gloss.png" ] || fail "$name: gloss.png written with --no-gloss"; fi
   read -r w h < <(png_size "$out/0.png")
   [ "$w" -le 31 ] && [ "$h" -le 81 ] || fail "$name: digits $w x $h do not fit a place"
-  [ -z "$height" ] || [ "$h" = "$height" ] || fail "$name: digits $h high, asked for $height"
+  [ "$h" = "$height" ] || fail "$name: digits $h high, asked for $height"
+  if grep -q 'rows stay mostly empty' "$scratch/$name.log"; then said=yes; else said=no; fi
+  [ "$said" = "$sparse" ] || fail "$name: the note on mostly empty rows: $said, expected $sparse"
   [ "$(png_size "$out-preview.png" 2>/dev/null)" = "128 128" ] || fail "$name: no 128 x 128 preview"
 done <<'CASES'
-sans-bold|DejaVuSans-Bold.ttf||48|yes
-paper-tall|DejaVuSans-Bold.ttf|--background paper --no-gloss --digit-height 81|81|no
-framed-short|DejaVuSansMono.ttf|--background framed --digit-height 24|24|yes
-serif-shrunk|DejaVuSerif.ttf|--fit shrink --digit-height 60||yes
+sans-bold|DejaVuSans-Bold.ttf||48|yes|no
+paper-tall|DejaVuSans-Bold.ttf|--background paper --no-gloss --digit-height 81|81|no|no
+framed-short|DejaVuSansMono.ttf|--background framed --digit-height 24|24|yes|yes
+serif-shrunk|DejaVuSerif.ttf|--fit shrink --digit-height 60|60|yes|yes
+sans-narrowed-tall|DejaVuSans.ttf|--digit-height 81|81|yes|no
 CASES
 
 # A set made again without gloss loses the gloss it had.
