@@ -22,12 +22,18 @@
 
 namespace {
 
-const char Usage[] =
-    "usage: loadbench --folder DOCKLET_FOLDER --empty EMPTY_DLL [--cycles N] [--lives N]\n"
-    "  --folder DIR   docklet folder holding Kestrune.dll and the icons image set\n"
-    "  --empty FILE   the empty DLL built with the same toolchain and flags\n"
-    "  --cycles N     bare load/unload cycles of each DLL, and timed pairs (default 1000)\n"
-    "  --lives N      cycles with a whole item life (default 100)\n";
+std::string Usage() {
+  return std::string(
+             "usage: loadbench --folder DOCKLET_FOLDER --empty EMPTY_DLL [--cycles N] [--lives N]\n"
+             "  --folder DIR        docklet folder holding Kestrune.dll and the icons image set\n"
+             "  --empty FILE        the empty DLL built with the same toolchain and flags\n"
+             "  --cycles N          bare load/unload cycles of each DLL, and timed pairs\n"
+             "                      (default 1000)\n"
+             "  --lives N           cycles with a whole item life (default 100)\n") +
+         dockhost::CommonOptionsUsage +
+         "Exit status: 0 after the report, 2 for a command line that cannot be followed, 1 when\n"
+         "the run could not be made.\n";
+}
 
 struct Options {
   std::string folder, empty;
@@ -45,7 +51,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
   }
   if (options.complete() && (o->folder.empty() || o->empty.empty()))
     options.Fail("--folder and --empty are needed");
-  return options.Finish(Usage);
+  return options.Finish(Usage());
 }
 
 // A window of our own to stand for the docklet's.
