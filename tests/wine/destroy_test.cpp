@@ -844,7 +844,7 @@ TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
     if (c.dialog == FromTheDocksOwnDialog) {
       EXPECT_EQ(dockAnswer, DockDialogAnswer) << "the dock's own dialog was ended too";
     }
-    ExpectFreedAndUntouched(item);
+    ExpectFreedAndUntouched(item, child);  // the update timer is the child's
     DestroyWindow(child);
   }
 }
