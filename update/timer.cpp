@@ -3,6 +3,9 @@
 #include "update/worker.h"
 
 void StartUpdateTimer(DockletInstance* instance) {
+  // Without a window, SetTimer makes a thread timer under an id of its own choosing: its
+  // ticks reach no item, and KillTimer with our id could never end it.
+  if (!instance->dockletWindow) return;
   SetTimer(instance->dockletWindow, UpdateTimerId, UpdateTimerPeriod, nullptr);
 }
 

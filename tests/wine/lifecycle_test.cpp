@@ -108,6 +108,17 @@ TEST_F(Lifecycle, CreationHandsOverBackgroundStartsAWorkerAndArmsTheTimer) {
   EXPECT_EQ(images.deletedTwice, 0);
 }
 
+// A thread timer would outlive the item: KillTimer cannot find it by the item's id.
+TEST_F(Lifecycle, AnItemWithoutAWindowArmsNoTimer) {
+  ImportPatch timer(Docklet(), "user32.dll", "SetTimer", reinterpret_cast<void*>(RecordSetTimer));
+  ASSERT_TRUE(timer.active());
+  g_timers.clear();
+  DockletInstance* item = Create(nullptr);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(g_timers.empty()) << "a timer armed for an item without a window";
+  destroy_(item, nullptr);
+}
+
 TEST_F(Lifecycle, LabelFollowsLabelData) {
   struct Case {
     const char* ini;
