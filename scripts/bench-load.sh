@@ -30,10 +30,7 @@ exe=$root/build/windows/bin/loadbench.exe
 export KESTRUNE_FORCE_XVFB=${KESTRUNE_FORCE_XVFB:-1}
 trap wine_stop EXIT
 wine_start
-if [ $program_help -eq 1 ]; then
-  wine "$exe" --help </dev/null
-  exit 0
-fi
+[ $program_help -eq 0 ] || show_program_help "$exe"
 
 # A docklet folder of its own, and the empty DLL beside it: nothing else in the process
 # holds these copies, so each FreeLibrary really unloads them. The line the benchmark

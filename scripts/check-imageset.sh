@@ -37,10 +37,7 @@ build_targets check-imageset imagecheck || exit 3
 exe=$root/build/windows/bin/imagecheck.exe
 wine_start
 trap wine_stop EXIT
-if [ $program_help -eq 1 ]; then
-  wine "$exe" --help </dev/null
-  exit 0
-fi
+[ $program_help -eq 0 ] || show_program_help "$exe"
 
 # The Linux paths as the check sees them; the rest as given.
 args=("$(wine_path "$folder")")

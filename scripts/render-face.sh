@@ -37,10 +37,7 @@ build_targets render-face face
 exe=$root/build/windows/bin/face.exe
 wine_start
 trap wine_stop EXIT
-if [ $program_help -eq 1 ]; then
-  wine "$exe" --help </dev/null
-  exit 0
-fi
+[ $program_help -eq 0 ] || show_program_help "$exe"
 status=0
 wine "$exe" --set "$(wine_path "$set")" --out "$(wine_path "$out")" ${args[@]+"${args[@]}"} </dev/null ||
   status=$?

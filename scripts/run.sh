@@ -45,10 +45,7 @@ build_targets run Kestrune dock
 dock=$root/build/windows/bin/dock.exe
 trap wine_stop EXIT
 wine_start
-if [ $program_help -eq 1 ]; then
-  wine "$dock" --help </dev/null
-  exit 0
-fi
+[ $program_help -eq 0 ] || show_program_help "$dock"
 # The line the dock runs with is the line it judges, before the package is made.
 line=(--folder "$(wine_path dist/Kestrune)" --seconds "$seconds" --print-labels
       --png "$(wine_path dist/face.png)" "$@")

@@ -27,10 +27,7 @@ build_targets soak soak Kestrune
 export KESTRUNE_FORCE_XVFB=${KESTRUNE_FORCE_XVFB:-1}
 wine_start
 trap wine_stop EXIT
-if [ $program_help -eq 1 ]; then
-  wine "$root/build/windows/bin/soak.exe" --help </dev/null
-  exit 0
-fi
+[ $program_help -eq 0 ] || show_program_help "$root/build/windows/bin/soak.exe"
 # The line the soak runs with is the line it judges, before its folder is made.
 folder=$root/build/soak/Kestrune
 line=(--folder "$(wine_path "$folder")" "$@")
