@@ -44,4 +44,69 @@ std::wstring FolderOfFile(const std::wstring& path) {
   return cut == std::wstring::npos ? std::wstring() : text.substr(0, cut + 1);
 }
 
+namespace {
+
+struct PipeReading {
+  HANDLE pipe;
+  std::string* output;
+};
+
+DWORD WINAPI ReadPipe(LPVOID parameter) {
+  auto reading = static_cast<PipeReading*>(parameter);
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(reading->pipe, buffer, sizeof buffer, &got, nullptr) && got)
+    reading->output->append(buffer, got);
+  return 0;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& exe, const std::string& arguments, DWORD timeoutMs) {
+  ProgramRun run;
+  if (GetFileAttributesA(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    run.output = "no " + exe;
+    return run;
+  }
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  PROCESS_INFORMATION process = {};
+  std::string line = Quoted(exe) + " " + arguments;
+  const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(writeEnd);
+  if (started) {
+    PipeReading reading = {readEnd, &run.output};
+    HANDLE reader = CreateThread(nullptr, 0, ReadPipe, &reading, 0, nullptr);
+    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+      run.timedOut = true;
+      TerminateProcess(process.hProcess, 0xDEAD);
+      WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(process.hProcess, &run.status);
+    // The pipe ends once the program and any child holding it have gone.
+    if (reader) {
+      if (WaitForSingleObject(reader, 10000) != WAIT_OBJECT_0) {
+        CancelSynchronousIo(reader);
+        if (WaitForSingleObject(reader, 5000) != WAIT_OBJECT_0) TerminateThread(reader, 1);
+      }
+      CloseHandle(reader);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  } else {
+    run.output = "cannot start " + exe;
+  }
+  CloseHandle(readEnd);
+  return run;
+}
+
 }  // namespace dockhost

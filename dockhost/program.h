@@ -24,4 +24,20 @@ bool IsFolder(const std::wstring& path);
 // empty when there is none.
 std::wstring FolderOfFile(const std::wstring& path);
 
+// What one run of a program gave.
+struct ProgramRun {
+  DWORD status = 0xFFFFFFFF;  // the exit code; 0xFFFFFFFF when it did not start
+  std::string output;         // stdout and stderr together, or why it did not start
+  bool timedOut = false;      // still running after the time allowed, and ended
+};
+
+// `s` in double quotes, as one argument of a command line.
+inline std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Runs the program at `exe` with `arguments` (one command line) and gathers what it
+// writes until it ends. A program still running after `timeoutMs` is ended, so that a
+// hang fails its caller rather than stops it.
+ProgramRun RunProgram(const std::string& exe, const std::string& arguments,
+                      DWORD timeoutMs = 60000);
+
 }  // namespace dockhost

@@ -51,6 +51,20 @@ bool DockletFolder(DockletInstance* instance, char (&folder)[DockletFolderCapaci
          JoinPath(folder, DockletFolderCapacity, root, relative);
 }
 
+// The dialog of an item that is going away ends with nothing stored; OnDestroy has
+// ended it already, and this says so to its modal loop again.
+INT_PTR EndAsGone(HWND dialog) {
+  EndDialog(dialog, 0);
+  return TRUE;
+}
+
+// The size as the field holds it now, read by the sample and by OK alike.
+int32_t SizeInField(HWND dialog) {
+  wchar16 text[FontSizeTextCapacity];
+  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), text, FontSizeTextCapacity);
+  return ParseFontSizeText(text, IntSettingDefault(FontSizeSetting));
+}
+
 // Only this thread writes the settings, so they are read here without the lock.
 INT_PTR Open(HWND dialog, LPARAM lParam) {
   // The sample's state is this dialog's own; without it the dialog cannot work, and it
@@ -70,10 +84,7 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   bool haveFolder = DockletFolder(instance, folder);
   // The host destroyed the item from inside one of its answers (OnDestroy has ended the
   // dialog already): the opening stops here, and the dialog is never shown.
-  if (IsDestroying(instance)) {
-    EndDialog(dialog, 0);
-    return TRUE;
-  }
+  if (IsDestroying(instance)) return EndAsGone(dialog);
   char currentSet[ImageSetNameCapacity];
   WideToLatin1(currentSet, ImageSetNameCapacity, instance->imagesFolder);
   FillImageSetList(haveFolder ? folder : nullptr, GetDlgItem(dialog, IDC_IMAGE_SET), currentSet);
@@ -133,9 +144,7 @@ void FontPicked(HWND dialog) {
 void SizeChanged(HWND dialog) {
   PreviewState* preview = PreviewStateOf(dialog);
   if (!preview) return;
-  wchar16 text[FontSizeTextCapacity];
-  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), text, FontSizeTextCapacity);
-  preview->size = ParseFontSizeText(text, IntSettingDefault(FontSizeSetting));
+  preview->size = SizeInField(dialog);
   ShowSample(dialog, *preview);
 }
 
@@ -157,10 +166,7 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
   if (!instance) return FALSE;
   // The host destroyed the item while its dialog was open: there is nothing left to store
   // the choices in, and the dialog is on its way out already.
-  if (IsDestroying(instance)) {
-    EndDialog(dialog, 0);
-    return TRUE;
-  }
+  if (IsDestroying(instance)) return EndAsGone(dialog);
 
   // Everything is read from the controls first, so the lock is held only for the stores.
   wchar16 title[TitleCapacity];
@@ -175,8 +181,7 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
   checks.hidden = IsChecked(dialog, IDC_HIDE_LABEL);
   wchar16 pickedFont[FontNameCapacity];
   ReadListSelection(GetDlgItem(dialog, IDC_FONT), pickedFont, FontNameCapacity);
-  wchar16 sizeText[FontSizeTextCapacity];
-  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), sizeText, FontSizeTextCapacity);
+  const int32_t size = SizeInField(dialog);
   const PreviewState* preview = PreviewStateOf(dialog);
   const COLORREF color = preview ? preview->color : instance->fontColor;
 
@@ -190,16 +195,13 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
       SwitchImageSet(instance);
       // Destroyed from inside one of the host's answers to the switch: the rest of the
       // choices have no item to go to either.
-      if (IsDestroying(instance)) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
+      if (IsDestroying(instance)) return EndAsGone(dialog);
     }
     instance->showTitle = showTitle ? 1 : 0;
     instance->showLeadingZeros = leadingZeros ? 1 : 0;
     instance->labelData = LabelDataFromChecks(checks, instance->labelData);
     if (pickedFont[0]) CopyWide(instance->fontName, FontNameCapacity, pickedFont);
-    instance->fontSize = ParseFontSizeText(sizeText, IntSettingDefault(FontSizeSetting));
+    instance->fontSize = size;
     instance->fontColor = color;
   }
   EndDialog(dialog, 0);

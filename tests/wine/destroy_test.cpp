@@ -377,7 +377,7 @@ TEST_F(Destroy, InsideTheAboutDialogTheDialogEnds) {
 
 // ---- dialogs that are not the destroyed item's ----
 
-// A dialog of the dock's own, without an owner, from a template made here.
+// The dock's own dialog: its caption, and a procedure that ends it with OK or Cancel.
 const wchar_t DockCaption[] = L"Dock preferences";
 INT_PTR CALLBACK DockDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) return TRUE;
@@ -387,7 +387,9 @@ INT_PTR CALLBACK DockDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
   }
   return FALSE;
 }
-INT_PTR ShowDockDialog() {
+// A modal dialog of the dock's own under `owner` (none: without an owner), run by
+// `procedure` with `parameter`.
+INT_PTR ShowDockDialog(HWND owner, DLGPROC procedure, LPARAM parameter = 0) {
   static_assert(sizeof(DLGTEMPLATE) == 18, "the template's header is packed");
   alignas(4) WORD words[64] = {};
   auto header = reinterpret_cast<DLGTEMPLATE*>(words);
@@ -399,7 +401,7 @@ INT_PTR ShowDockDialog() {
     *at++ = static_cast<WORD>(*c);
     if (!*c) break;
   }
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), header, nullptr, DockDialogProc, 0);
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), header, owner, procedure, parameter);
 }
 
 // An item is destroyed from inside its own configuration dialog, which is open inside a
@@ -460,7 +462,7 @@ TEST_F(Destroy, TheDestructionLeavesOtherDialogsOfTheThreadOpen) {
       EXPECT_FALSE(script.timedOut());
     } else {
       DialogScript script(DockCaption, {openOuter});
-      EXPECT_EQ(ShowDockDialog(), IDCANCEL);
+      EXPECT_EQ(ShowDockDialog(nullptr, DockDialogProc), IDCANCEL);
       EXPECT_TRUE(script.finished());
       EXPECT_FALSE(script.timedOut());
     }
@@ -769,16 +771,6 @@ INT_PTR CALLBACK DestroyingDockDialogProc(HWND dialog, UINT message, WPARAM wPar
       return FALSE;
   }
 }
-// A modal dialog of the dock's own, owned by `owner`; its answer, which is
-// DockDialogAnswer unless someone else ended it.
-INT_PTR ShowDestroyingDockDialog(HWND owner, DockDialog* d) {
-  struct alignas(4) Template {
-    DLGTEMPLATE dialog;
-    WORD menu, windowClass, title;
-  } blank = {{WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 10, 10, 100, 40}, 0, 0, 0};
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &blank.dialog, owner,
-                                 DestroyingDockDialogProc, reinterpret_cast<LPARAM>(d));
-}
 
 TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
   enum Dialog { Configuration, About, Chooser, FromTheDocksOwnDialog };
@@ -829,7 +821,8 @@ TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
                               Press(d, IDC_CHOOSE_COLOR);
                               break;
                             case FromTheDocksOwnDialog:
-                              dockAnswer = ShowDestroyingDockDialog(window_.get(), &dock);
+                              dockAnswer = ShowDockDialog(window_.get(), DestroyingDockDialogProc,
+                                                        reinterpret_cast<LPARAM>(&dock));
                               break;
                           }
                         }});

@@ -18,6 +18,7 @@
 #include "dockhost/png_file.h"
 #include "dockhost/scoped_gdiplus.h"
 #include "dockhost/text_convert.h"
+#include "dockhost/top_down_dib.h"
 #include "render/win32_objects.h"
 #include "update/timer.h"
 
@@ -212,13 +213,7 @@ Pixels PixelsOf(HBITMAP bitmap) {
   Pixels out;
   BITMAP info = {};
   if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return out;
-  BITMAPINFO header = {};
-  header.bmiHeader.biSize = sizeof header.bmiHeader;
-  header.bmiHeader.biWidth = info.bmWidth;
-  header.bmiHeader.biHeight = -info.bmHeight;
-  header.bmiHeader.biPlanes = 1;
-  header.bmiHeader.biBitCount = 32;
-  header.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO header = dockhost::TopDownDib(info.bmWidth, info.bmHeight);
   out.width = info.bmWidth;
   out.height = info.bmHeight;
   out.argb.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
@@ -287,71 +282,9 @@ int DockletItem::RightClick() const {
   return Exports().rightClick(instance_, &cursor, &size);
 }
 
-namespace {
-
-struct PipeReading {
-  HANDLE pipe;
-  std::string* output;
-};
-
-DWORD WINAPI ReadPipe(LPVOID parameter) {
-  auto reading = static_cast<PipeReading*>(parameter);
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(reading->pipe, buffer, sizeof buffer, &got, nullptr) && got)
-    reading->output->append(buffer, got);
-  return 0;
-}
-
-}  // namespace
-
 ProgramRun RunProgram(const std::string& program, const std::string& arguments,
                       DWORD timeoutMs) {
-  ProgramRun run;
-  const std::string exe = ProgramFolder() + program;
-  if (GetFileAttributesA(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    run.output = "no " + exe;
-    return run;
-  }
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  PROCESS_INFORMATION process = {};
-  std::string line = Quoted(exe) + " " + arguments;
-  const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, nullptr, &startup, &process);
-  CloseHandle(writeEnd);
-  if (started) {
-    PipeReading reading = {readEnd, &run.output};
-    HANDLE reader = CreateThread(nullptr, 0, ReadPipe, &reading, 0, nullptr);
-    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
-      run.timedOut = true;
-      TerminateProcess(process.hProcess, 0xDEAD);
-      WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    GetExitCodeProcess(process.hProcess, &run.status);
-    // The pipe ends once the program and any child holding it have gone.
-    if (reader) {
-      if (WaitForSingleObject(reader, 10000) != WAIT_OBJECT_0) {
-        CancelSynchronousIo(reader);
-        if (WaitForSingleObject(reader, 5000) != WAIT_OBJECT_0) TerminateThread(reader, 1);
-      }
-      CloseHandle(reader);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    run.output = "cannot start " + exe;
-  }
-  CloseHandle(readEnd);
-  return run;
+  return dockhost::RunProgram(ProgramFolder() + program, arguments, timeoutMs);
 }
 
 }  // namespace testing_support

@@ -168,20 +168,12 @@ class DockletItem {
 
 // ---- running one of our programs ----
 
-struct ProgramRun {
-  DWORD status = 0xFFFFFFFF;  // the exit code; 0xFFFFFFFF when it did not start
-  std::string output;         // stdout and stderr together, or why it did not start
-  bool timedOut = false;      // still running after the time allowed, and ended
-};
+using dockhost::ProgramRun;
+using dockhost::Quoted;
 
-// Runs `program`, a file beside the test program, with `arguments` (one command line)
-// and gathers what it writes until it ends. A program still running after `timeoutMs`
-// is ended, so that a hang fails the test rather than stops it.
+// Runs `program`, a file beside the test program, as dockhost::RunProgram does.
 ProgramRun RunProgram(const std::string& program, const std::string& arguments,
                       DWORD timeoutMs = 60000);
-
-// `s` in double quotes, as one argument of a command line.
-inline std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // ---- reading a bitmap handle ----
 

@@ -7,6 +7,7 @@
 // Kestrune.dll through our dock's host functions.
 #include <windows.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -198,36 +199,12 @@ struct StartFigures {
 bool FirstItemOfAnotherProcess(const std::string& folder, StartTimes* out) {
   char program[MAX_PATH];
   if (!GetModuleFileNameA(nullptr, program, MAX_PATH)) return false;
-  std::string line = std::string("\"") + program + "\" --folder \"" + folder + "\" --first-item";
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION process = {};
-  std::vector<char> commandLine(line.begin(), line.end());
-  commandLine.push_back(0);
-  const BOOL started = CreateProcessA(program, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
-  CloseHandle(writeEnd);
-  std::string text;
-  if (started) {
-    char buffer[256];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got)
-      text.append(buffer, got);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(readEnd);
-  return started && sscanf(text.c_str(), "first item %lf %lf %lf", &out->create, &out->label,
-                           &out->face) == 3;
+  const dockhost::ProgramRun run =
+      dockhost::RunProgram(program, "--folder " + dockhost::Quoted(folder) + " --first-item");
+  // Its warnings, if any, come on the same pipe: the figures are the line that names them.
+  const char* line = strstr(run.output.c_str(), "first item ");
+  return line && sscanf(line, "first item %lf %lf %lf", &out->create, &out->label,
+                        &out->face) == 3;
 }
 
 // ---- the run ----

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dockhost/docklet_exports.h"
 #include "dockhost/docklet_folder.h"
 #include "dockhost/load_cycle.h"
 #include "dockhost/options.h"
@@ -31,12 +32,13 @@ std::string Usage() {
              "                      (default 1000)\n"
              "  --lives N           cycles with a whole item life (default 100)\n") +
          dockhost::CommonOptionsUsage +
-         "Exit status: 0 after the report, 2 for a command line that cannot be followed, 1 when\n"
-         "the run could not be made.\n";
+         "Exit status: 0 after the report, 2 for a command line that cannot be followed or a\n"
+         "docklet folder without Kestrune.dll, 1 when the run could not be made.\n";
 }
 
 struct Options {
   std::string folder, empty;
+  std::string dll;  // Kestrune.dll in the folder, once found
   int cycles = 1000, lives = 100;
 };
 
@@ -51,7 +53,18 @@ int ParseOptions(int argc, char** argv, Options* o) {
   }
   if (options.complete() && (o->folder.empty() || o->empty.empty()))
     options.Fail("--folder and --empty are needed");
-  return options.Finish(Usage());
+  const int status = options.Finish(Usage());
+  if (status >= 0) return status;
+  std::string missing;
+  if (!dockhost::FindDockletFile(o->folder, &o->dll, &missing)) {
+    fprintf(stderr, "loadbench: %s\n", missing.c_str());
+    return 2;
+  }
+  if (GetFileAttributesA(o->empty.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    fprintf(stderr, "loadbench: the empty DLL %s is not there\n", o->empty.c_str());
+    return 2;
+  }
+  return -1;
 }
 
 // A window of our own to stand for the docklet's.
@@ -152,12 +165,7 @@ int main(int argc, char** argv) {
   dockhost::ScopedGdiplus gdiplus;
   DockletWindow window;
   const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(o.folder);
-  const std::string dll = where.root + where.relative + "Kestrune.dll";
-  if (GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES ||
-      GetFileAttributesA(o.empty.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    printf("loadbench: %s or %s is missing\n", dll.c_str(), o.empty.c_str());
-    return 1;
-  }
+  const std::string& dll = o.dll;
   if (GetModuleHandleA(dll.c_str())) {
     printf("loadbench: %s is loaded already; its unloads would not be real\n", dll.c_str());
     return 1;

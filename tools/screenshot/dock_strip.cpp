@@ -11,6 +11,7 @@
 #include "dockhost/perf_answer.h"
 #include "dockhost/perf_block.h"
 #include "dockhost/png_file.h"
+#include "dockhost/top_down_dib.h"
 #include "render/gdiplus_objects.h"
 #include "render/msvc_image.h"
 #include "render/win32_objects.h"
@@ -31,13 +32,7 @@ struct Strip {
   DWORD* pixels = nullptr;  // BGRX, top row first
 
   Strip(int w, int h) : width(w), height(h) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = dockhost::TopDownDib(w, h);
     void* bits = nullptr;
     dc = CreateCompatibleDC(nullptr);
     bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

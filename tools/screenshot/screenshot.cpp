@@ -33,6 +33,7 @@
 #include "dockhost/program.h"
 #include "dockhost/scoped_gdiplus.h"
 #include "dockhost/text_convert.h"
+#include "dockhost/top_down_dib.h"
 #include "render/gdiplus_objects.h"
 #include "render/win32_objects.h"
 #include "resources/resource.h"
@@ -179,13 +180,7 @@ bool CopyWindow(HWND window, Capture* out) {
   BOOL copied = BitBlt(canvas.dc(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
   canvas.deselect();
   if (!copied) return false;
-  BITMAPINFO header = {};
-  header.bmiHeader.biSize = sizeof header.bmiHeader;
-  header.bmiHeader.biWidth = w;
-  header.bmiHeader.biHeight = -h;
-  header.bmiHeader.biPlanes = 1;
-  header.bmiHeader.biBitCount = 32;
-  header.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO header = dockhost::TopDownDib(w, h);
   out->width = w;
   out->height = h;
   out->pixels.assign(static_cast<size_t>(w) * h, 0);
