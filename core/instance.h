@@ -20,11 +20,15 @@ enum {
 // A Gdiplus::Image made by the host (MSVC layout); see render/msvc_image.h.
 struct MsvcImage;
 
-// One of the item's dialogs while it is open (ui/open_ui.h keeps them).
-struct OpenDialogWindow {
-  HWND window;  // none until the dialog's window is made
-  int ended;    // OnDestroy has ended it
-  OpenDialogWindow* next;
+// One of the item's menus or dialogs while it is open (ui/open_ui.h keeps them).
+struct OpenUiEntry {
+  HWND window;       // what ends it, on its own thread; none until a dialog's window is made
+  UINT endMessage;   // sent (on its own thread) or posted (from any other) to `window`
+  WPARAM endWParam;
+  DWORD thread;      // the thread whose modal loop runs it
+  int kind;          // OpenUiKind (ui/open_ui.h)
+  int ended;         // OnDestroy has asked it to end
+  OpenUiEntry* next;
 };
 
 struct DockletInstance {
@@ -46,15 +50,18 @@ struct DockletInstance {
   // Below the host-visible fields: what keeps workers, the item's menu and dialogs and
   // the host's thread apart (update/worker.cpp states the rule).
   CRITICAL_SECTION lock;        // the settings and pictures
-  // workerThread, updatePending, holders and openDialogs; never held long.
+  // workerThread, updatePending, holders, openUi and mouseLocksOwed; never held long.
   CRITICAL_SECTION workerLock;
   int updatePending;  // a start was asked for while a worker ran
   // OnDestroy has begun: nothing more is stored or asked of the host. The mark and the
   // hold count are item life's (update/item_life.h).
   volatile LONG destroying;
   int holders;  // besides the host's: the running worker, each open menu or dialog, OnDestroy
-  OpenDialogWindow* openDialogs;  // open on the host's thread, innermost first
-  int menuOpen;                   // this item's menu is being tracked
+  OpenUiEntry* openUi;  // the item's open menus and dialogs, innermost first
+  int mouseLocksOwed;   // DockletLockMouseEffect(TRUE) calls of open menus, not yet undone
+  // Under `lock`: bumped by each start of a set's loading, so a load overtaken by another
+  // (a dialog's OK inside the host's answer to a picture load) knows to give way.
+  volatile LONG imageSetGeneration;
   ULONG_PTR gdiplusToken;       // this instance's own GDI+ startup, 0 when it failed
 };
 

@@ -10,6 +10,7 @@
 #include "ui/about.h"
 #include "ui/config_dialog.h"
 #include "ui/context_menu.h"
+#include "update/item_life.h"
 #include "update/timer.h"
 
 extern "C" {
@@ -42,6 +43,8 @@ void WINAPI OnDestroy(DockletInstance* instance, HWND /*docklet: the record's ow
 }
 
 BOOL WINAPI OnExportFiles(DockletInstance* instance, char* output, int iteration) {
+  if (!instance) return FALSE;
+  ItemHold keep(instance);  // the host may destroy the item inside its folder answer
   return ExportImageSetFolder(instance, output, iteration) ? TRUE : FALSE;
 }
 

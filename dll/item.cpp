@@ -41,8 +41,11 @@ void DestroyItem(DockletInstance* instance) {
   ItemHold whileDestroying(instance);
   // Marks the item as going away before anything else, so that neither a worker nor a
   // menu or dialog of the item open further up this thread's stack stores or asks more.
-  MarkItemGoingAway(instance);
+  const int mouseLocksOwed = MarkItemGoingAway(instance);
   EndOpenUi(instance);
+  // What the item's open menus took from the host is given back before OnDestroy
+  // returns, since after it they may ask nothing of the host.
+  for (int i = 0; i < mouseLocksOwed; ++i) HostLockMouseEffect(instance->dockletWindow, FALSE);
   // Bounded: a worker stuck in a call that the host never answers keeps the record
   // and ends the item itself once the call returns.
   StopUpdateWorker(instance);

@@ -20,90 +20,146 @@ bool FileExists(const char* path) {
   return search.valid();
 }
 
-// The host's picture for one file of the set, or none. A path that would not fit its
-// buffer is not looked for at all: cut short, it could name some other file. Nothing is
-// asked of the host for an item going away.
-MsvcImage* LoadPicture(DockletInstance* instance, const char* root, const char* relative,
-                       const char* folder, const char* fileName) {
-  char path[PathCapacity];
-  if (!JoinPath(path, sizeof path, root, relative, folder, fileName)) return nullptr;
-  if (!FileExists(path)) return nullptr;
-  if (IsDestroying(instance)) return nullptr;
-  return HostLoadGdiplusImage(path);
+void DeletePictures(ImageSetPictures* pictures) {
+  for (MsvcImage*& digit : pictures->digits) {
+    DeleteMsvcImage(digit);
+    digit = nullptr;
+  }
+  DeleteMsvcImage(pictures->gloss);
+  pictures->gloss = nullptr;
 }
 
-void DeleteSlot(MsvcImage** slot) {
-  MsvcImage* image = *slot;
-  *slot = nullptr;
-  DeleteMsvcImage(image);
-}
-}  // namespace
-
-void ReleaseImageSet(DockletInstance* instance) {
-  if (!instance) return;
-  InstanceLock lock(instance);
-  for (MsvcImage*& slot : instance->digitImages) DeleteSlot(&slot);
-  DeleteSlot(&instance->glossImage);
+// Swaps the record's slots with `pictures`. The caller holds the lock.
+void SwapSlots(DockletInstance* instance, ImageSetPictures* pictures) {
+  for (int digit = 0; digit < DigitCount; ++digit) {
+    MsvcImage* held = instance->digitImages[digit];
+    instance->digitImages[digit] = pictures->digits[digit];
+    pictures->digits[digit] = held;
+  }
+  MsvcImage* held = instance->glossImage;
+  instance->glossImage = pictures->gloss;
+  pictures->gloss = held;
 }
 
-namespace {
-// Into empty slots: the caller holds the lock and has released the old pictures.
-void LoadPictures(DockletInstance* instance) {
+LONG GenerationOf(DockletInstance* instance) {
+  return InterlockedCompareExchange(&instance->imageSetGeneration, 0, 0);
+}
+
+// The host is asked nothing more for this load: the item is going away, or a later load
+// (OK of a dialog opened from inside one of this load's host calls) has taken the slots.
+bool LoadStopped(DockletInstance* instance, const ImageSetLoad& load) {
+  return IsDestroying(instance) || GenerationOf(instance) != load.generation;
+}
+
+// The background of the set named `folder` (narrowed, `named` false when the name has no
+// 8-bit form). Every way of failing (a folder the host reports too long, a name without
+// that form, a path that would not fit) hands over the empty path, so the host drops the
+// previous set's background instead of keeping it or loading a wrong file.
+void HandOverBackground(DockletInstance* instance, const char* folder, bool named,
+                        const ImageSetLoad* load) {
+  auto stopped = [&] { return load ? LoadStopped(instance, *load) : IsDestroying(instance); };
+  char relative[HostFolderCapacity];
+  char path[PathCapacity] = "";
+  if (stopped()) return;
+  if (HostGetRelativeFolder(instance->dockletWindow, relative) && named)
+    JoinPath(path, sizeof path, relative, folder, "\\background.png");
+  if (stopped()) return;
+  HostSetImageFile(instance->dockletWindow, path);
+}
+
+// The set's pictures as the host loads them. Stopped half-way, the pictures loaded so far
+// are kept, for the caller to install or give back.
+ImageSetPictures LoadPictures(DockletInstance* instance, const ImageSetLoad& load) {
+  ImageSetPictures loaded = {};
   char root[HostFolderCapacity], relative[HostFolderCapacity];
   // A folder text too long for its buffer leaves nothing sound to build on: the set
   // counts as not found, rather than being looked for in some other folder.
-  if (IsDestroying(instance) || !HostGetRootFolder(instance->dockletWindow, root)) return;
-  if (IsDestroying(instance) || !HostGetRelativeFolder(instance->dockletWindow, relative))
-    return;
-  char folder[ImagesFolderCapacity];
-  WideToLatin1(folder, sizeof folder, instance->imagesFolder);  // empty when it cannot
-
+  if (LoadStopped(instance, load) || !HostGetRootFolder(instance->dockletWindow, root))
+    return loaded;
+  if (LoadStopped(instance, load) || !HostGetRelativeFolder(instance->dockletWindow, relative))
+    return loaded;
+  auto load1 = [&](const char* fileName) -> MsvcImage* {
+    char path[PathCapacity];
+    if (!JoinPath(path, sizeof path, root, relative, load.folder, fileName)) return nullptr;
+    if (!FileExists(path) || LoadStopped(instance, load)) return nullptr;
+    return HostLoadGdiplusImage(path);
+  };
   for (int digit = 0; digit < DigitCount; ++digit) {
     char fileName[] = "\\0.png";
     fileName[1] = static_cast<char>('0' + digit);
-    instance->digitImages[digit] = LoadPicture(instance, root, relative, folder, fileName);
+    loaded.digits[digit] = load1(fileName);
   }
-  // Stopped half-way by a destruction, the pictures loaded so far stay in their slots,
-  // which the item's end releases.
-  instance->glossImage = LoadPicture(instance, root, relative, folder, "\\gloss.png");
+  loaded.gloss = load1("\\gloss.png");
+  return loaded;
 }
 }  // namespace
 
+ImageSetLoad BeginImageSetLoad(DockletInstance* instance) {
+  ImageSetLoad load = {};
+  SwapSlots(instance, &load.old);
+  load.generation = InterlockedIncrement(&instance->imageSetGeneration);
+  load.named = WideToLatin1(load.folder, sizeof load.folder, instance->imagesFolder);
+  return load;
+}
+
+void FinishImageSetLoad(DockletInstance* instance, ImageSetLoad* load, bool withBackground) {
+  DeletePictures(&load->old);
+  if (withBackground) HandOverBackground(instance, load->folder, load->named, load);
+  ImageSetPictures loaded = LoadPictures(instance, *load);
+  {
+    InstanceLock lock(instance);
+    // Overtaken, this load's pictures go back; current, they enter the slots together,
+    // also for an item going away, whose end releases them.
+    if (GenerationOf(instance) == load->generation) SwapSlots(instance, &loaded);
+  }
+  DeletePictures(&loaded);
+}
+
 void LoadImageSet(DockletInstance* instance) {
   if (!instance) return;
-  InstanceLock lock(instance);
-  ReleaseImageSet(instance);
-  LoadPictures(instance);
+  ImageSetLoad load;
+  {
+    InstanceLock lock(instance);
+    load = BeginImageSetLoad(instance);
+  }
+  FinishImageSetLoad(instance, &load, false);
 }
 
 void SwitchImageSet(DockletInstance* instance) {
   if (!instance) return;
-  InstanceLock lock(instance);
-  ReleaseImageSet(instance);
-  ApplyBackground(instance);
-  LoadPictures(instance);
+  ImageSetLoad load;
+  {
+    InstanceLock lock(instance);
+    load = BeginImageSetLoad(instance);
+  }
+  FinishImageSetLoad(instance, &load, true);
+}
+
+void ReleaseImageSet(DockletInstance* instance) {
+  if (!instance) return;
+  ImageSetPictures held = {};
+  {
+    InstanceLock lock(instance);
+    SwapSlots(instance, &held);
+  }
+  DeletePictures(&held);
 }
 
 void ApplyBackground(DockletInstance* instance) {
   if (!instance) return;
-  char relative[HostFolderCapacity];
   char folder[ImagesFolderCapacity];
-  char path[PathCapacity] = "";
-  // Every way of failing (a folder the host reports too long, a set name that has no
-  // 8-bit form, a path that would not fit) hands over the empty path, so the host drops
-  // the previous set's background instead of keeping it or loading a wrong file.
-  // Nothing is asked of the host, and nothing handed to it, for an item going away.
-  if (IsDestroying(instance)) return;
-  if (HostGetRelativeFolder(instance->dockletWindow, relative) &&
-      WideToLatin1(folder, sizeof folder, instance->imagesFolder))
-    JoinPath(path, sizeof path, relative, folder, "\\background.png");
-  if (IsDestroying(instance)) return;
-  HostSetImageFile(instance->dockletWindow, path);
+  bool named;
+  {
+    InstanceLock lock(instance);
+    named = WideToLatin1(folder, sizeof folder, instance->imagesFolder);
+  }
+  HandOverBackground(instance, folder, named, nullptr);
 }
 
 bool ExportImageSetFolder(DockletInstance* instance, char* output, int iteration) {
   if (iteration != 0 || !instance || !output || IsDestroying(instance)) return false;
   HostGetRelativeFolderInto(instance->dockletWindow, output);
+  if (IsDestroying(instance)) return false;  // destroyed inside the host's answer
   char name[ImagesFolderCapacity];
   {
     InstanceLock lock(instance);

@@ -6,16 +6,26 @@
 int ShowAboutDialog(DockletInstance* instance, DLGPROC procedure) {
   // The same answer the platform gives for a dialog it cannot show.
   if (!instance) return -1;
-  OpenDialog open(instance);
+  OpenDialog open(instance, AboutDialogUi);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
                                           MAKEINTRESOURCEW(IDD_ABOUT),
                                           instance->dockletWindow, procedure, 0));
 }
 
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-    EndDialog(dialog, 0);
-    return TRUE;
+  switch (message) {
+    case WM_INITDIALOG:
+      // The item went away while the modal call was disabling the owner.
+      if (DialogMade(dialog, AboutDialogUi, nullptr)) EndDialog(dialog, 0);
+      return FALSE;  // the dialog manager's default, as for every other message
+    case EndForGoingAwayMessage:
+      EndDialog(dialog, 0);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) != IDOK) return FALSE;
+      EndDialog(dialog, 0);
+      return TRUE;
+    default:
+      return FALSE;
   }
-  return FALSE;
 }

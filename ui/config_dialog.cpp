@@ -51,9 +51,11 @@ bool DockletFolder(DockletInstance* instance, char (&folder)[DockletFolderCapaci
          JoinPath(folder, DockletFolderCapacity, root, relative);
 }
 
-// The dialog of an item that is going away ends with nothing stored; OnDestroy has
-// ended it already, and this says so to its modal loop again.
+// The dialog of an item that is going away ends with nothing stored. The instance is
+// taken off it, so that no later message of a dialog the host made itself with our
+// procedure reaches a record that may be freed by then.
 INT_PTR EndAsGone(HWND dialog) {
+  RemovePropW(dialog, InstanceProperty);
   EndDialog(dialog, 0);
   return TRUE;
 }
@@ -77,6 +79,12 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   SetPropW(dialog, InstanceProperty, reinterpret_cast<HANDLE>(lParam));
   DockletInstance* instance = AttachedInstance(dialog);
   if (!instance) return TRUE;
+  // Also for a dialog the host made itself: the record outlives a destruction inside the
+  // host's answers below.
+  ItemHold keep(instance);
+  // The item went away while the modal call was disabling the owner.
+  if (DialogMade(dialog, ConfigDialogUi, instance) || IsDestroying(instance))
+    return EndAsGone(dialog);
 
   SetWindowTextW(GetDlgItem(dialog, IDC_TITLE), instance->title);
 
@@ -162,48 +170,64 @@ void ColorChosen(HWND dialog, DockletInstance* instance) {
   ShowSample(dialog, *preview);
 }
 
+// The choices as the controls hold them at OK.
+struct Choices {
+  wchar16 title[TitleCapacity];
+  wchar16 imageSet[ImageSetNameCapacity];
+  bool showTitle;
+  bool leadingZeros;
+  LabelChecks labels;
+  wchar16 font[FontNameCapacity];
+  int32_t size;
+};
+
+void ReadChoices(HWND dialog, Choices* c) {
+  ReadControlText(GetDlgItem(dialog, IDC_TITLE), c->title, TitleCapacity);
+  ReadListSelection(GetDlgItem(dialog, IDC_IMAGE_SET), c->imageSet, ImageSetNameCapacity);
+  c->showTitle = IsChecked(dialog, IDC_SHOW_TITLE);
+  c->leadingZeros = IsChecked(dialog, IDC_LEADING_ZEROS);
+  c->labels.title = IsChecked(dialog, IDC_LABEL_TITLE);
+  c->labels.uptime = IsChecked(dialog, IDC_LABEL_UPTIME);
+  c->labels.hidden = IsChecked(dialog, IDC_HIDE_LABEL);
+  ReadListSelection(GetDlgItem(dialog, IDC_FONT), c->font, FontNameCapacity);
+  c->size = SizeInField(dialog);
+}
+
 INT_PTR Accept(HWND dialog, DockletInstance* instance) {
   if (!instance) return FALSE;
   // The host destroyed the item while its dialog was open: there is nothing left to store
   // the choices in, and the dialog is on its way out already.
   if (IsDestroying(instance)) return EndAsGone(dialog);
+  ItemHold keep(instance);  // across the set switch's host calls
 
-  // Everything is read from the controls first, so the lock is held only for the stores.
-  wchar16 title[TitleCapacity];
-  ReadControlText(GetDlgItem(dialog, IDC_TITLE), title, TitleCapacity);
-  wchar16 pickedSet[ImageSetNameCapacity];
-  ReadListSelection(GetDlgItem(dialog, IDC_IMAGE_SET), pickedSet, ImageSetNameCapacity);
-  const bool showTitle = IsChecked(dialog, IDC_SHOW_TITLE);
-  const bool leadingZeros = IsChecked(dialog, IDC_LEADING_ZEROS);
-  LabelChecks checks;
-  checks.title = IsChecked(dialog, IDC_LABEL_TITLE);
-  checks.uptime = IsChecked(dialog, IDC_LABEL_UPTIME);
-  checks.hidden = IsChecked(dialog, IDC_HIDE_LABEL);
-  wchar16 pickedFont[FontNameCapacity];
-  ReadListSelection(GetDlgItem(dialog, IDC_FONT), pickedFont, FontNameCapacity);
-  const int32_t size = SizeInField(dialog);
+  Choices choices;
+  ReadChoices(dialog, &choices);
   const PreviewState* preview = PreviewStateOf(dialog);
   const COLORREF color = preview ? preview->color : instance->fontColor;
 
+  // Every choice is stored in one step, before the host is called for a new set: a host
+  // that saves the item, or draws it, from inside one of those calls sees all of this OK
+  // or none of it, and the pictures of one set (none, while they load).
+  bool switchSet = false;
+  ImageSetLoad load;
   {
-    // A worker snapshots the texts and draws with the pictures under this lock, so it
-    // sees either the old settings or the new ones, never a set half released.
-    InstanceLock hold(instance);
-    CopyWide(instance->title, TitleCapacity, title);
-    if (ImageSetPickChanges(pickedSet, instance->imagesFolder)) {
-      CopyWide(instance->imagesFolder, ImagesFolderCapacity, pickedSet);
-      SwitchImageSet(instance);
-      // Destroyed from inside one of the host's answers to the switch: the rest of the
-      // choices have no item to go to either.
-      if (IsDestroying(instance)) return EndAsGone(dialog);
-    }
-    instance->showTitle = showTitle ? 1 : 0;
-    instance->showLeadingZeros = leadingZeros ? 1 : 0;
-    instance->labelData = LabelDataFromChecks(checks, instance->labelData);
-    if (pickedFont[0]) CopyWide(instance->fontName, FontNameCapacity, pickedFont);
-    instance->fontSize = size;
+    InstanceLock lock(instance);
+    CopyWide(instance->title, TitleCapacity, choices.title);
+    instance->showTitle = choices.showTitle ? 1 : 0;
+    instance->showLeadingZeros = choices.leadingZeros ? 1 : 0;
+    instance->labelData = LabelDataFromChecks(choices.labels, instance->labelData);
+    if (choices.font[0]) CopyWide(instance->fontName, FontNameCapacity, choices.font);
+    instance->fontSize = choices.size;
     instance->fontColor = color;
+    if (ImageSetPickChanges(choices.imageSet, instance->imagesFolder)) {
+      CopyWide(instance->imagesFolder, ImagesFolderCapacity, choices.imageSet);
+      load = BeginImageSetLoad(instance);
+      switchSet = true;
+    }
   }
+  if (switchSet) FinishImageSetLoad(instance, &load, true);
+  // Destroyed from inside one of the host's answers to the switch.
+  if (IsDestroying(instance)) return EndAsGone(dialog);
   EndDialog(dialog, 0);
   return TRUE;
 }
@@ -242,7 +266,7 @@ void Close(HWND dialog) {
 
 int ShowConfigDialog(DockletInstance* instance, DLGPROC procedure) {
   if (!instance) return -1;
-  OpenDialog open(instance);
+  OpenDialog open(instance, ConfigDialogUi);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
                                           MAKEINTRESOURCEW(IDD_CONFIGURE),
                                           instance->dockletWindow, procedure,
@@ -256,6 +280,8 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       return Open(dialog, lParam);
     case WM_COMMAND:
       return Command(dialog, instance, wParam);
+    case EndForGoingAwayMessage:
+      return EndAsGone(dialog);
     case WM_DESTROY:
       Close(dialog);
       return FALSE;

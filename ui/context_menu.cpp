@@ -5,6 +5,7 @@
 #include "ui/config_dialog.h"
 #include "ui/menu_model.h"
 #include "ui/open_ui.h"
+#include "update/item_life.h"
 #include "update/worker.h"
 
 static_assert(MenuFlagString == MF_STRING && MenuFlagChecked == MF_CHECKED &&
@@ -39,19 +40,22 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
   // No menu for an item already going away (a host that asks for one from inside the
-  // item's dialog after destroying it): the host is asked nothing more for it.
-  if (IsDestroying(instance)) {
+  // item's dialog after destroying it), nor for one destroyed inside the lock itself:
+  // the host is asked nothing more for it.
+  if (!NoteMouseLocked(instance)) {
     DestroyMenu(menu);
     return 0;
   }
   HostLockMouseEffect(instance->dockletWindow, TRUE);
-  instance->menuOpen = 1;  // so that OnDestroy inside the menu's loop can end it
-  int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0,
-                                               instance->dockletWindow, nullptr));
-  instance->menuOpen = 0;
-  // The item went away while the menu was open: its window is the host's to tidy up
+  int chosen = 0;
+  if (!IsDestroying(instance)) {
+    OpenMenu open(instance);  // so that OnDestroy inside the menu's loop can end it
+    chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0,
+                                             instance->dockletWindow, nullptr));
+  }
+  // Once the item is going away OnDestroy has given the lock back in the menu's place
   // (and the caller applies no choice).
-  if (!IsDestroying(instance)) HostLockMouseEffect(instance->dockletWindow, FALSE);
+  if (NoteMouseUnlocked(instance)) HostLockMouseEffect(instance->dockletWindow, FALSE);
   DestroyMenu(menu);
   return chosen;
 }

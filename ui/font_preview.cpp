@@ -115,7 +115,7 @@ bool ChooseSampleColor(HWND dialog, DockletInstance* instance, COLORREF initial,
     // the dialog itself would stay open to input behind it (a second chooser, or OK
     // while the first is up, and the colour picked after that dropped).
     InputDisabled whileChoosing(dialog);
-    OpenDialog open(instance);
+    OpenDialog open(instance, ColorChooserUi);
     picked = ChooseColorW(&chooser);
   }
   if (!picked) return false;

@@ -2,15 +2,11 @@
 
 namespace {
 
-bool IsDialogWindow(HWND window) {
-  wchar_t className[16];
-  return GetClassNameW(window, className, sizeof className / sizeof className[0]) > 0 &&
-         lstrcmpW(className, L"#32770") == 0;
-}
+// ---- dialogs whose window is still to be made ----
 
-// The scopes whose dialog window is still to be made, newest first, of every thread
-// (a thread's own are the only ones its watch looks at). Each thread has at most one:
-// a modal call makes its window before anything else can open a dialog.
+// Of every thread, newest first; a dialog takes only its own thread's. A thread may have
+// several (the host opens another of our dialogs while handling the first one's
+// WM_ENABLE), and the newest of a kind is the one whose window comes first.
 SRWLOCK g_awaitingLock = SRWLOCK_INIT;
 OpenDialog* g_awaiting = nullptr;
 
@@ -23,51 +19,131 @@ void Unlink(OpenDialog* scope) {
   }
 }
 
-// The thread's waiting scope, taken off the list; none when it has none.
-OpenDialog* TakeAwaiting(DWORD thread) {
+// This thread's newest waiting scope of `kind` (and `instance`, unless null), taken off
+// the list; none when it has none.
+OpenDialog* TakeAwaiting(OpenUiKind kind, DockletInstance* instance) {
+  const DWORD thread = GetCurrentThreadId();
   AcquireSRWLockExclusive(&g_awaitingLock);
   OpenDialog* found = g_awaiting;
-  while (found && found->thread() != thread) found = found->nextAwaiting;
+  while (found && (found->thread() != thread || found->kind() != kind ||
+                   (instance && found->instance() != instance)))
+    found = found->nextAwaiting;
   if (found) Unlink(found);
   ReleaseSRWLockExclusive(&g_awaitingLock);
   return found;
 }
 
-// Sees every window made on the thread while one of its scopes lasts; the first
-// top-level dialog window is the scope's dialog.
-LRESULT CALLBACK WatchNewWindows(int code, WPARAM wParam, LPARAM lParam) {
+bool IsDialogClass(HWND window) {
+  wchar_t className[16];
+  return GetClassNameW(window, className, sizeof className / sizeof className[0]) > 0 &&
+         lstrcmpW(className, L"#32770") == 0;
+}
+
+// The colour chooser runs comdlg32's own dialog procedure, so its window is known by
+// the module it is made from: a top-level dialog window of comdlg32's. A window the host
+// makes meanwhile is made from the host's module.
+LRESULT CALLBACK WatchForChooser(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_CREATEWND) {
     HWND window = reinterpret_cast<HWND>(wParam);
     const CBT_CREATEWNDW* created = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
-    const bool topLevel = created && created->lpcs && !(created->lpcs->style & WS_CHILD);
-    if (topLevel && IsDialogWindow(window)) {
-      if (OpenDialog* scope = TakeAwaiting(GetCurrentThreadId())) scope->TakeWindow(window);
+    const CREATESTRUCTW* cs = created ? created->lpcs : nullptr;
+    const HMODULE chooserModule = GetModuleHandleW(L"comdlg32.dll");
+    if (cs && !(cs->style & WS_CHILD) && chooserModule &&
+        cs->hInstance == static_cast<HINSTANCE>(chooserModule) && IsDialogClass(window)) {
+      if (OpenDialog* scope = TakeAwaiting(ColorChooserUi, nullptr)) scope->TakeWindow(window);
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// ---- the window that ends a menu ----
+
+const wchar_t PreviousProcedureProperty[] = L"Kestrune.menuEnder";
+
+LRESULT CALLBACK EndMenuOnRequest(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == EndForGoingAwayMessage) {
+    EndMenu();
+    return 0;
+  }
+  auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, PreviousProcedureProperty));
+  if (message == WM_NCDESTROY) RemovePropW(window, PreviousProcedureProperty);
+  return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
+                  : DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A message-only window of the calling thread whose procedure is ours; the menu loop
+// dispatches what is posted to it.
+HWND MakeMenuEnder() {
+  HWND window = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                nullptr, nullptr);
+  if (!window) return nullptr;
+  const LONG_PTR previous = GetWindowLongPtrW(window, GWLP_WNDPROC);
+  if (!previous || !SetPropW(window, PreviousProcedureProperty, reinterpret_cast<HANDLE>(previous)) ||
+      !SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EndMenuOnRequest))) {
+    DestroyWindow(window);
+    return nullptr;
+  }
+  return window;
+}
+
+// ---- the item's list ----
+
+void Push(DockletInstance* instance, OpenUiEntry* entry) {
+  WorkerLock lock(instance);
+  entry->next = instance->openUi;
+  instance->openUi = entry;
+}
+
+void Remove(DockletInstance* instance, OpenUiEntry* entry) {
+  WorkerLock lock(instance);
+  for (OpenUiEntry** at = &instance->openUi; *at; at = &(*at)->next) {
+    if (*at != entry) continue;
+    *at = entry->next;
+    return;
+  }
+}
+
+// How a dialog of each kind is asked to end: ours by the message their procedures
+// handle, the chooser as its own Cancel button would (it then answers "no colour").
+void SetEnd(OpenUiEntry* entry, OpenUiKind kind) {
+  if (kind == ColorChooserUi) {
+    entry->endMessage = WM_COMMAND;
+    entry->endWParam = MAKEWPARAM(IDCANCEL, BN_CLICKED);
+  } else {
+    entry->endMessage = EndForGoingAwayMessage;
+    entry->endWParam = 0;
+  }
+}
+
 }  // namespace
 
-OpenDialog::OpenDialog(DockletInstance* instance)
-    : instance_(instance), hold_(instance), thread_(GetCurrentThreadId()) {
-  {
-    WorkerLock lock(instance_);
-    entry_.next = instance_->openDialogs;
-    instance_->openDialogs = &entry_;
-  }
+OpenDialog::OpenDialog(DockletInstance* instance, OpenUiKind kind)
+    : instance_(instance), hold_(instance), kind_(kind) {
+  entry_.thread = GetCurrentThreadId();
+  entry_.kind = kind;
+  SetEnd(&entry_, kind);
+  Push(instance_, &entry_);
   AcquireSRWLockExclusive(&g_awaitingLock);
   nextAwaiting = g_awaiting;
   g_awaiting = this;
   ReleaseSRWLockExclusive(&g_awaitingLock);
-  // Without the watch the window stays unknown, and OnDestroy leaves this dialog to
-  // close as the user closes it; nothing is stored after the item is gone either way.
-  watch_ = SetWindowsHookExW(WH_CBT, WatchNewWindows, nullptr, thread_);
+  // Without the watch the chooser stays unknown, and OnDestroy leaves it to close as the
+  // user closes it; nothing is stored after the item is gone either way.
+  if (kind == ColorChooserUi)
+    watch_ = SetWindowsHookExW(WH_CBT, WatchForChooser, nullptr, entry_.thread);
 }
 
 void OpenDialog::TakeWindow(HWND window) {
-  WorkerLock lock(instance_);
-  entry_.window = window;
+  bool endedBefore;
+  {
+    WorkerLock lock(instance_);
+    entry_.window = window;
+    endedBefore = entry_.ended != 0;
+  }
+  // OnDestroy came while the modal call was still disabling the owner: the chooser is
+  // told to end as soon as its loop runs (our dialogs end in their WM_INITDIALOG).
+  if (endedBefore && kind_ == ColorChooserUi)
+    PostMessageW(window, entry_.endMessage, entry_.endWParam, 0);
 }
 
 OpenDialog::~OpenDialog() {
@@ -75,30 +151,55 @@ OpenDialog::~OpenDialog() {
   AcquireSRWLockExclusive(&g_awaitingLock);
   Unlink(this);
   ReleaseSRWLockExclusive(&g_awaitingLock);
-  WorkerLock lock(instance_);
-  for (OpenDialogWindow** at = &instance_->openDialogs; *at; at = &(*at)->next) {
-    if (*at != &entry_) continue;
-    *at = entry_.next;
-    break;
-  }
+  Remove(instance_, &entry_);
+}
+
+bool DialogMade(HWND dialog, OpenUiKind kind, DockletInstance* instance) {
+  OpenDialog* scope = TakeAwaiting(kind, instance);
+  if (!scope) return false;  // a dialog the host made itself with our procedure
+  scope->TakeWindow(dialog);
+  return IsDestroying(scope->instance());
+}
+
+OpenMenu::OpenMenu(DockletInstance* instance) : instance_(instance), hold_(instance) {
+  entry_.thread = GetCurrentThreadId();
+  entry_.kind = MenuUi;
+  entry_.window = MakeMenuEnder();
+  entry_.endMessage = EndForGoingAwayMessage;
+  Push(instance_, &entry_);
+}
+
+OpenMenu::~OpenMenu() {
+  Remove(instance_, &entry_);
+  if (entry_.window) DestroyWindow(entry_.window);
 }
 
 void EndOpenUi(DockletInstance* instance) {
-  if (instance->menuOpen) EndMenu();
-  // One window at a time, each taken under the lock and ended outside it: ending a
-  // dialog sends messages, and the host may answer them with anything.
+  const DWORD self = GetCurrentThreadId();
+  // One at a time, each taken under the lock and ended outside it: ending sends
+  // messages, and the host may answer them with anything.
   for (;;) {
-    HWND window = nullptr;
+    OpenUiEntry end = {};
+    bool found = false;
     {
       WorkerLock lock(instance);
-      for (OpenDialogWindow* open = instance->openDialogs; open; open = open->next) {
-        if (!open->window || open->ended) continue;
+      for (OpenUiEntry* open = instance->openUi; open; open = open->next) {
+        if (open->ended) continue;
         open->ended = 1;
-        window = open->window;
+        end = *open;
+        found = true;
         break;
       }
     }
-    if (!window) return;
-    EndDialog(window, 0);
+    if (!found) return;
+    // A dialog not made yet ends itself once it is (DialogMade, TakeWindow).
+    if (!end.window) {
+      if (end.kind == MenuUi && end.thread == self) EndMenu();
+      continue;
+    }
+    if (end.thread == self)
+      SendMessageW(end.window, end.endMessage, end.endWParam, 0);
+    else
+      PostMessageW(end.window, end.endMessage, end.endWParam, 0);
   }
 }

@@ -27,9 +27,26 @@ void ReleaseItem(DockletInstance* instance) {
   if (last) EndItem(instance);
 }
 
-void MarkItemGoingAway(DockletInstance* instance) {
-  // Under the worker lock, so a start of a worker and a worker's look for more work
-  // see the mark or come before it, never in between.
+int MarkItemGoingAway(DockletInstance* instance) {
+  // Under the worker lock, so a start of a worker, a worker's look for more work and a
+  // menu's lock of the mouse effect see the mark or come before it, never in between.
   WorkerLock lock(instance);
   InterlockedExchange(&instance->destroying, 1);
+  const int owed = instance->mouseLocksOwed;
+  instance->mouseLocksOwed = 0;
+  return owed;
+}
+
+bool NoteMouseLocked(DockletInstance* instance) {
+  WorkerLock lock(instance);
+  if (IsDestroying(instance)) return false;
+  ++instance->mouseLocksOwed;
+  return true;
+}
+
+bool NoteMouseUnlocked(DockletInstance* instance) {
+  WorkerLock lock(instance);
+  if (instance->mouseLocksOwed == 0) return false;
+  --instance->mouseLocksOwed;
+  return true;
 }

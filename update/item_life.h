@@ -15,7 +15,16 @@ void HoldItem(DockletInstance* instance);
 void ReleaseItem(DockletInstance* instance);
 // From now on no worker starts and nothing more is stored or asked of the host for the
 // item. The caller holds the item across this call: its own let-go may be the last.
-void MarkItemGoingAway(DockletInstance* instance);
+// Gives the number of mouse-effect locks that open menus took and that OnDestroy now
+// gives back in their place (those menus will not, once the item is going away).
+int MarkItemGoingAway(DockletInstance* instance);
+
+// A menu is about to lock the host's mouse effect: false, and no lock is to be taken,
+// once the item is going away.
+bool NoteMouseLocked(DockletInstance* instance);
+// The menu is done: true when its lock is still its own to give back, false when
+// OnDestroy has taken it over.
+bool NoteMouseUnlocked(DockletInstance* instance);
 
 // A hold for the length of a scope: a menu, a dialog or OnDestroy on the host's thread.
 class ItemHold {

@@ -205,8 +205,12 @@ TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
     EXPECT_TRUE(AtFree(item) == before) << "the choice was applied to the destroyed item";
     Sleep(100);  // time for a wrongly started worker to reach the host
     EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u) << "an update followed";
-    // Locked before the menu; not unlocked for a window the dock has done with.
-    EXPECT_EQ(dockhost::CountOf("DockletLockMouseEffect"), 1u);
+    // Locked before the menu, and given back by OnDestroy itself: after it nothing more
+    // may be asked of the dock.
+    const std::vector<dockhost::Call> locks = dockhost::CallsOf("DockletLockMouseEffect");
+    ASSERT_EQ(locks.size(), 2u);
+    EXPECT_EQ(locks[0].flag, TRUE);
+    EXPECT_EQ(locks[1].flag, FALSE);
   }
 }
 

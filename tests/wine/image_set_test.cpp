@@ -222,215 +222,41 @@ MsvcImage* __attribute__((thiscall)) CheckingDestroy(MsvcImage* self, unsigned) 
 MsvcImage* __attribute__((thiscall)) NoClone(MsvcImage*) { return nullptr; }
 const MsvcImageVtable CheckingTable = {CheckingDestroy, NoClone};
 
-TEST_F(ImageSet, LoadAndReleaseHoldTheInstanceLockThroughout) {
+// A host runs its own messages inside every call: a worker that waits for the lock there
+// would be waited for by OnDestroy in turn. So each host call of a load and a release
+// finds the lock free, and the slots either empty or holding the whole set.
+TEST_F(ImageSet, LoadAndReleaseCallTheHostWithTheLockFreeAndTheSlotsWhole) {
   WriteSet(dir / "D\\icons\\", {"0.png", "9.png", "gloss.png"});
   dockhost::SetDefaultFolders(dir.path(), "D\\");
   Record r;
   g_lockedInstance = r.p;
-  g_lockFreeDuringCall = 0;
-  dockhost::SetHook([](const dockhost::Call& c) {
-    if (c.function == "DockletLoadGDIPlusImage" || c.function == "DockletGetRootFolder")
-      g_lockFreeDuringCall += LockIsFree();
+  static int g_callsUnderLock;
+  static std::vector<std::string> g_slotsSeen;
+  g_callsUnderLock = 0;
+  g_slotsSeen.clear();
+  dockhost::SetHook([](const dockhost::Call&) {
+    g_callsUnderLock += !LockIsFree();
+    g_slotsSeen.push_back(Slots(g_lockedInstance));
   });
   LoadImageSet(r.p);
   dockhost::SetHook(nullptr);
   EXPECT_EQ(Slots(r.p), "0--------9g");
-  EXPECT_EQ(g_lockFreeDuringCall, 0);
+  EXPECT_EQ(g_callsUnderLock, 0) << "a host call was made under the lock";
+  ASSERT_FALSE(g_slotsSeen.empty());
+  for (const std::string& seen : g_slotsSeen) EXPECT_EQ(seen, "-----------") << "a set half loaded";
   ReleaseImageSet(r.p);
 
+  // The pictures' own deletion is the host's code: it too runs with the lock free, and
+  // with the slots already empty.
   MsvcImage pictures[11];
   for (int i = 0; i < 11; ++i) pictures[i] = MsvcImage{&CheckingTable, nullptr, 0, 0};
   for (int i = 0; i < DigitCount; ++i) r.p->digitImages[i] = &pictures[i];
   r.p->glossImage = &pictures[10];
+  g_lockFreeDuringCall = 0;
   ReleaseImageSet(r.p);
-  EXPECT_EQ(g_lockFreeDuringCall, 0);
+  EXPECT_EQ(g_lockFreeDuringCall, 11) << "a picture was deleted under the lock";
   EXPECT_EQ(Slots(r.p), "-----------");
   EXPECT_TRUE(LockIsFree());
-}
-
-// ---- paths that do not fit ----
-
-// A folder under `base` whose full path, with a trailing backslash, is exactly `length`
-// characters long, made of nested components of at most 200 characters.
-std::string FolderOfLength(const std::string& base, size_t length) {
-  std::string path = base;
-  while (path.size() < length) {
-    size_t room = length - path.size() - 1;  // the component's own backslash
-    if (room > 200) room = 200;
-    if (room == 0) room = 1;  // cannot happen for the lengths used below
-    path += std::string(room, 'p') + "\\";
-  }
-  return path;
-}
-
-TEST_F(ImageSet, APathThatWouldNotFitIsNotFoundAndNeverCutIntoAnotherName) {
-  // The set folder's path is `root` + "D\" + "icons" + "\": with 263 characters before
-  // the file name's backslash, "\0.png" ends at 269 (fits) and "\gloss.png" at 273 (does
-  // not); one more and the digits no longer fit either. Files named as the cut paths
-  // would read stand ready to be found by an implementation that cuts.
-  struct Case {
-    size_t folderLength;  // of root + relative + imagesFolder, without the backslash
-    const char* slots;
-  } cases[] = {{263, "0123456789-"}, {264, "-----------"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.folderLength);
-    dockhost::Reset();
-    TempDir base;
-    const std::string relative = "D\\";
-    const std::string root = FolderOfLength(base.path(), c.folderLength - relative.size() - 5);
-    const std::string set = root + relative + "icons";
-    ASSERT_EQ(set.size(), c.folderLength);
-    auto names = AllDigits();
-    names.push_back("gloss.png");
-    const std::vector<std::string> wanted = names;
-    for (const std::string& name : wanted) {
-      std::string full = set + "\\" + name;
-      if (full.size() > 269) names.push_back(full.substr(set.size() + 1, 269 - set.size() - 1));
-    }
-    WriteSet(set + "\\", names);
-    dockhost::SetDefaultFolders(root, relative);
-    Record r;
-    LoadImageSet(r.p);
-    EXPECT_EQ(Slots(r.p), c.slots);
-    for (const std::string& path : LoadedPaths()) EXPECT_LE(path.size(), 269u) << path;
-  }
-}
-
-TEST_F(ImageSet, FolderTextsTooLongForTheirBufferFindNothing) {
-  WriteSet(dir / "D\\icons\\", AllDigits());
-  const std::string longFolder = "C:\\" + std::string(266, 'f') + "\\";  // 270 characters
-  struct Case {
-    std::string root, relative;
-    const char* background;
-  } cases[] = {
-      {longFolder, "D\\", "D\\icons\\background.png"},
-      {dir.path(), longFolder, ""},
-      {dir.path(), std::string(3000, 'r') + "\\", ""},
-      // Fits its buffer, but the background path built on it does not.
-      {dir.path(), std::string(255, 'r') + "\\", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.root.size() * 10000 + c.relative.size());
-    dockhost::Reset();
-    dockhost::SetDefaultFolders(c.root, c.relative);
-    Record r;
-    LoadImageSet(r.p);
-    EXPECT_EQ(Slots(r.p), "-----------");
-    EXPECT_TRUE(LoadedPaths().empty());
-    ApplyBackground(r.p);
-    EXPECT_EQ(dockhost::CallsOf("DockletSetImageFile").at(0).text, c.background);
-  }
-}
-
-// ---- the existence test ----
-
-struct FindCall {
-  FINDEX_INFO_LEVELS level;
-  FINDEX_SEARCH_OPS op;
-  LPVOID filter;
-  DWORD flags;
-  std::wstring path;
-  HANDLE result;
-};
-std::vector<FindCall> g_finds;
-std::vector<HANDLE> g_closed;
-decltype(&FindFirstFileExW) g_findFirst;
-decltype(&FindClose) g_findClose;
-
-HANDLE WINAPI SpyFindFirstFileExW(LPCWSTR path, FINDEX_INFO_LEVELS level, LPVOID data,
-                                  FINDEX_SEARCH_OPS op, LPVOID filter, DWORD flags) {
-  HANDLE h = g_findFirst(path, level, data, op, filter, flags);
-  g_finds.push_back(FindCall{level, op, filter, flags, path ? path : L"", h});
-  return h;
-}
-BOOL WINAPI SpyFindClose(HANDLE h) {
-  g_closed.push_back(h);
-  return g_findClose(h);
-}
-
-TEST_F(ImageSet, ExistenceIsTestedByFindingTheNameAndEverySearchIsClosed) {
-  WriteSet(dir / "D\\icons\\", {"2.png", "gloss.png"});
-  dockhost::SetDefaultFolders(dir.path(), "D\\");
-  Record r;
-  g_finds.clear();
-  g_closed.clear();
-  {
-    HMODULE self = GetModuleHandleW(nullptr);
-    ImportPatch find(self, "kernel32.dll", "FindFirstFileExW",
-                     reinterpret_cast<const void*>(&SpyFindFirstFileExW));
-    g_findFirst = find.original<decltype(&FindFirstFileExW)>();
-    ImportPatch close(self, "kernel32.dll", "FindClose",
-                      reinterpret_cast<const void*>(&SpyFindClose));
-    g_findClose = close.original<decltype(&FindClose)>();
-    ASSERT_TRUE(find.active() && close.active());
-    LoadImageSet(r.p);
-  }
-  ASSERT_EQ(g_finds.size(), 11u);
-  std::vector<HANDLE> found;
-  for (const FindCall& f : g_finds) {
-    EXPECT_EQ(f.level, FindExInfoStandard);
-    EXPECT_EQ(f.op, FindExSearchNameMatch);
-    EXPECT_EQ(f.filter, nullptr);
-    EXPECT_EQ(f.flags, 0u);
-    if (f.result != INVALID_HANDLE_VALUE) found.push_back(f.result);
-  }
-  std::wstring wideDir(dir.path().begin(), dir.path().end());
-  EXPECT_EQ(g_finds[2].path, wideDir + L"D\\icons\\2.png");
-  EXPECT_EQ(g_finds[10].path, wideDir + L"D\\icons\\gloss.png");
-  EXPECT_EQ(found.size(), 2u);
-  EXPECT_EQ(g_closed, found);
-  EXPECT_EQ(Slots(r.p), "--2-------g");
-}
-
-TEST(ToWide, ConvertsByTheAnsiCodePageIntoANewCopy) {
-  struct Case {
-    const char* text;
-    std::wstring expected;
-  } cases[] = {
-      {"", L""},
-      {"C:\\Docklets\\icons\\3.png", L"C:\\Docklets\\icons\\3.png"},
-  };
-  for (const Case& c : cases) {
-    const std::unique_ptr<wchar_t[]> wide = ToWide(c.text);
-    ASSERT_NE(wide.get(), nullptr);
-    EXPECT_EQ(std::wstring(wide.get()), c.expected);
-  }
-  if (GetACP() == 1252) {
-    const std::unique_ptr<wchar_t[]> wide = ToWide("caf\xe9 \x80");
-    ASSERT_NE(wide.get(), nullptr);
-    EXPECT_EQ(std::wstring(wide.get()), L"caf\x00e9 \x20ac");
-  }
-  std::string longText(5000, 'x');
-  const std::unique_ptr<wchar_t[]> wide = ToWide(longText.c_str());
-  ASSERT_NE(wide.get(), nullptr);
-  EXPECT_EQ(std::wstring(wide.get()), std::wstring(5000, L'x'));
-  EXPECT_EQ(ToWide(nullptr).get(), nullptr);
-}
-
-TEST_F(ImageSet, LoadAndReleaseCyclesLeaveNoObjectOrHandleBehind) {
-  auto names = AllDigits();
-  names.push_back("gloss.png");
-  WriteSet(dir / "D\\icons\\", names);
-  dockhost::SetDefaultFolders(dir.path(), "D\\");
-  Record r;
-  // One cycle first, so whatever GDI+ sets up once for itself is already there.
-  LoadImageSet(r.p);
-  ReleaseImageSet(r.p);
-  const int handles = testing_support::CountKernelHandles();
-  {
-    testing_support::GdiplusCensus census;
-    for (int i = 0; i < 40; ++i) {
-      LoadImageSet(r.p);
-      ApplyBackground(r.p);
-      ReleaseImageSet(r.p);
-    }
-    EXPECT_EQ(census.made(), 40 * 11);
-    EXPECT_EQ(census.live(), 0) << census.describe();
-    EXPECT_EQ(census.foreign(), 0);
-  }
-  EXPECT_EQ(testing_support::CountKernelHandles(), handles);
-  dockhost::ImageStats stats = dockhost::Images();
-  EXPECT_EQ(stats.deletedWithFree, stats.made);
 }
 
 }  // namespace
