@@ -693,6 +693,164 @@ TEST_F(Destroy, InsideADockAnswerTheDocksThreadAsksNothingMore) {
   }
 }
 
+// ---- every export, destroyed inside each of its dock calls ----
+
+// Every export that calls the dock for an item keeps the item alive across each call and
+// asks nothing more once it went away inside one; no call is made while the item's lock
+// is held (a worker that waits for it there would stall OnDestroy, which waits for the
+// worker). A tick dispatched inside the call first starts a worker that must get through.
+struct EveryCall {
+  DockletInstance* item = nullptr;
+  OnDestroyFn destroy = nullptr;
+  OnProcessMessageFn message = nullptr;
+  HWND window = nullptr;
+  DWORD thread = 0;
+  std::string function;  // destroyed inside its `nth` call on `thread`
+  int nth = 0;
+  bool tickFirst = false;
+  int seen = 0;
+  int underLock = 0;     // calls made by a thread holding one of the item's locks
+  std::string lockedAt;
+  size_t callsAfterDestroy = 0;
+  DWORD tookMs = 0;
+  bool done = false;
+};
+EveryCall* g_every = nullptr;
+
+bool HeldByCaller(const CRITICAL_SECTION& section) {
+  return section.OwningThread == ULongToHandle(GetCurrentThreadId());
+}
+
+void DestroyInsideTheNthCall(const dockhost::Call& call) {
+  EveryCall* e = g_every;
+  if (!e) return;
+  if (!e->done && (HeldByCaller(e->item->lock) || HeldByCaller(e->item->workerLock))) {
+    ++e->underLock;
+    e->lockedAt += call.function + " ";
+  }
+  if (e->done || call.thread != e->thread || call.function != e->function || ++e->seen != e->nth)
+    return;
+  if (e->tickFirst) {
+    e->message(e->item, e->window, WM_TIMER, UpdateTimerId, 0);
+    Sleep(50);  // the worker reaches the lock, or passes it
+  }
+  const DWORD start = GetTickCount();
+  e->destroy(e->item, call.window);
+  e->tookMs = GetTickCount() - start;
+  e->callsAfterDestroy = dockhost::Calls().size();
+  e->done = true;
+}
+
+using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
+
+BOOL WINAPI NoMenuChoice(HMENU, UINT, int, int, int, HWND, const RECT*) { return 0; }
+
+TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
+  enum Export { ExportFiles, RightClick, ConfigureOpening, ConfigureOkWithAnotherSet };
+  struct Case {
+    Export what;
+    const char* function;
+    int nth;
+  };
+  // The dialog's opening asks the root then the relative folder; OK with another set then
+  // asks the relative folder for the background, hands it over, asks both folders again
+  // and loads each picture.
+  const Case cases[] = {
+      {ExportFiles, "DockletGetRelativeFolder", 1},
+      {RightClick, "DockletLockMouseEffect", 1},
+      {ConfigureOpening, "DockletGetRootFolder", 1},
+      {ConfigureOpening, "DockletGetRelativeFolder", 1},
+      {ConfigureOkWithAnotherSet, "DockletGetRelativeFolder", 2},
+      {ConfigureOkWithAnotherSet, "DockletSetImageFile", 1},
+      {ConfigureOkWithAnotherSet, "DockletGetRootFolder", 2},
+      {ConfigureOkWithAnotherSet, "DockletGetRelativeFolder", 3},
+      {ConfigureOkWithAnotherSet, "DockletLoadGDIPlusImage", 1},
+      {ConfigureOkWithAnotherSet, "DockletLoadGDIPlusImage", 10},
+  };
+  auto exportFiles = DockletExport<OnExportFilesFn>("OnExportFiles");
+  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
+                    reinterpret_cast<const void*>(&NoMenuChoice));
+  ASSERT_TRUE(track.active());
+  ASSERT_TRUE(WriteDockletFolder(dir_, "Docklets\\Kestrune\\", "Big"));
+  for (const Case& c : cases) {
+    for (bool tickFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth) +
+                   (tickFirst ? ", a tick dispatched first" : "") + ", export case " +
+                   std::to_string(c.what));
+      DockletInstance* item = Create();
+      ASSERT_NE(item, nullptr);
+      ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+      ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+      GdiplusCensus census(Docklet());
+      ASSERT_TRUE(census.active());
+      EveryCall every;
+      every.item = item;
+      every.destroy = destroy_;
+      every.message = message_;
+      every.window = window_.get();
+      every.thread = GetCurrentThreadId();
+      every.function = c.function;
+      every.nth = c.nth;
+      every.tickFirst = tickFirst;
+      g_every = &every;
+      dockhost::SetHook(DestroyInsideTheNthCall);
+      bool shown = false;
+      DialogScript script(ConfigureCaption, {[&](HWND d) {
+                            shown = true;
+                            if (c.what == ConfigureOkWithAnotherSet) {
+                              Pick(d, IDC_IMAGE_SET, L"Big");
+                              Press(d, IDOK);
+                            } else {
+                              Press(d, IDCANCEL);
+                            }
+                          }});
+      switch (c.what) {
+        case ExportFiles: {
+          char folder[261] = "";
+          EXPECT_EQ(exportFiles(item, folder, 0), FALSE) << "an answer for a destroyed item";
+          break;
+        }
+        case RightClick: {
+          POINT cursor = {0, 0};
+          SIZE size = {128, 128};
+          EXPECT_EQ(click(item, &cursor, &size), TRUE);
+          break;
+        }
+        case ConfigureOpening:
+        case ConfigureOkWithAnotherSet:
+          EXPECT_EQ(configure(item), 0);
+          break;
+      }
+      dockhost::SetHook(nullptr);
+      g_every = nullptr;
+      ASSERT_TRUE(every.done) << "the dock was never asked that";
+      EXPECT_LT(every.tookMs, PromptDestroyBoundMs) << "OnDestroy stalled the dock's thread";
+      EXPECT_EQ(every.underLock, 0) << "called with the item's lock held: " << every.lockedAt;
+      EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+      if (c.what == ConfigureOpening) {
+        EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
+      }
+      // The tick's worker may still hand over its face after OnDestroy began; the dock's
+      // thread asks nothing more.
+      const std::vector<dockhost::Call> after = CallsAfter(every.callsAfterDestroy, every.thread);
+      EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
+      ExpectFreedAndUntouched(item);
+      int locks = 0;
+      for (const dockhost::Call& call : dockhost::CallsOf("DockletLockMouseEffect"))
+        locks += call.flag ? 1 : -1;
+      EXPECT_EQ(locks, 0) << "the mouse effect was left locked";
+      const dockhost::ImageStats images = dockhost::Images();
+      EXPECT_EQ(images.deletedWithFree, images.made) << "a picture the dock loaded was kept";
+      EXPECT_EQ(images.deletedTwice, 0);
+      dockhost::Reset();  // gives back a face the tick handed over before the destruction
+      EXPECT_EQ(census.live(), 0) << census.describe();
+      ASSERT_TRUE(WriteDockletFolder(dir_));
+    }
+  }
+}
+
 // ---- destroyed on the worker's own thread ----
 
 size_t TimesFreed(DockletInstance* item) {
@@ -739,6 +897,294 @@ TEST_F(Destroy, OnTheWorkersOwnThreadOnDestroyDoesNotWaitForItself) {
     dockhost::Reset();
     ASSERT_TRUE(WriteDockletFolder(dir_));
   }
+}
+
+// ---- the dock's own windows made while our dialog's modal call disables it ----
+
+// A modal call disables its owner before its dialog exists, and the dock's window hears
+// of it (WM_ENABLE) and may make a window of its own there, or destroy the item. Neither
+// may confuse the item's dialog with the dock's: the dock's window stays, the item's
+// dialog ends, also when the destruction came before the dialog was made.
+struct EnableAnswer {
+  enum What { MakesItsOwnDialog, DestroysTheItem } what;
+  DockletInstance* item = nullptr;
+  OnDestroyFn destroy = nullptr;
+  WNDPROC previous = nullptr;
+  HWND docksDialog = nullptr;
+  bool answered = false;
+};
+EnableAnswer* g_enable = nullptr;
+
+INT_PTR CALLBACK ModelessDockDialogProc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_INITDIALOG;
+}
+
+// A dialog of the dock's own, modeless, with no owner.
+HWND MakeModelessDockDialog() {
+  alignas(4) WORD words[64] = {};
+  auto header = reinterpret_cast<DLGTEMPLATE*>(words);
+  header->style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  header->cx = 80;
+  header->cy = 40;
+  WORD* at = words + sizeof(DLGTEMPLATE) / sizeof(WORD) + 2;
+  for (const wchar_t* c = L"Dock notice";; ++c) {
+    *at++ = static_cast<WORD>(*c);
+    if (!*c) break;
+  }
+  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), header, nullptr,
+                                    ModelessDockDialogProc, 0);
+}
+
+LRESULT CALLBACK AnswerEnable(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  EnableAnswer* e = g_enable;
+  if (e && message == WM_ENABLE && !wParam && !e->answered) {
+    e->answered = true;
+    if (e->what == EnableAnswer::MakesItsOwnDialog)
+      e->docksDialog = MakeModelessDockDialog();
+    else
+      e->destroy(e->item, window);
+  }
+  return CallWindowProcW(e ? e->previous : DefWindowProcW, window, message, wParam, lParam);
+}
+
+// Closes a dialog of `caption` left open long after it should have ended, and says so.
+struct Outlives {
+  const wchar_t* caption = nullptr;
+  int ticks = 0;
+  bool outlived = false;
+};
+Outlives* g_outlives = nullptr;
+void CALLBACK CloseIfStillOpen(HWND, UINT, UINT_PTR, DWORD) {
+  Outlives* o = g_outlives;
+  if (!o || ++o->ticks < 40) return;
+  HWND left = FindOwnWindow(L"#32770", o->caption);
+  if (!left) return;
+  o->outlived = true;
+  Press(left, IDOK);
+  Press(left, IDCANCEL);
+}
+
+TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
+  struct Case {
+    EnableAnswer::What what;
+    bool about;
+    const char* name;
+  };
+  const Case cases[] = {
+      {EnableAnswer::MakesItsOwnDialog, true, "the dock makes a dialog, About is destroyed"},
+      {EnableAnswer::MakesItsOwnDialog, false, "the dock makes a dialog, the configuration dialog is destroyed"},
+      {EnableAnswer::DestroysTheItem, true, "destroyed before About exists"},
+      {EnableAnswer::DestroysTheItem, false, "destroyed before the configuration dialog exists"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  auto about = DockletExport<OnDialogFn>("OnAbout");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    EnableAnswer answer;
+    answer.what = c.what;
+    answer.item = item;
+    answer.destroy = destroy_;
+    answer.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
+    ASSERT_NE(answer.previous, nullptr);
+    g_enable = &answer;
+    const wchar_t* caption = c.about ? AboutCaption : ConfigureCaption;
+    Outlives watch;
+    watch.caption = caption;
+    g_outlives = &watch;
+    UINT_PTR timer = SetTimer(nullptr, 0, 25, CloseIfStillOpen);
+    bool docksDialogShownAtDestroy = false;
+    DialogScript script(caption, {[&](HWND) {
+                          if (c.what != EnableAnswer::MakesItsOwnDialog) return;
+                          destroy_(item, window_.get());
+                          docksDialogShownAtDestroy = IsWindowVisible(answer.docksDialog) != 0;
+                        }});
+    EXPECT_EQ(c.about ? about(item) : configure(item), 0);
+    KillTimer(nullptr, timer);
+    g_outlives = nullptr;
+    g_enable = nullptr;
+    SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answer.previous));
+    EXPECT_TRUE(answer.answered) << "the dock's window never heard it was disabled";
+    EXPECT_FALSE(watch.outlived) << "the item's dialog stayed open after its destruction";
+    if (c.what == EnableAnswer::MakesItsOwnDialog) {
+      ASSERT_NE(answer.docksDialog, nullptr);
+      EXPECT_TRUE(docksDialogShownAtDestroy) << "the destruction ended the dock's own dialog";
+      EXPECT_TRUE(IsWindowVisible(answer.docksDialog)) << "the dock's own dialog was ended";
+      DestroyWindow(answer.docksDialog);
+    }
+    ExpectFreedAndUntouched(item);
+  }
+}
+
+// ---- ended on their own thread ----
+
+// The platform ends only the calling thread's menu, and a dialog ended from another
+// thread leaves its owner inactive (a leniency of Wine's hides both). So OnDestroy from
+// another thread (here the worker's, inside its own dock call) asks the menu's and the
+// dialog's thread to end them, and only that thread calls EndMenu and EndDialog.
+struct EndCalls {
+  std::mutex mutex;
+  std::vector<std::string> wrongThread;
+  int endMenus = 0;
+};
+EndCalls g_ends;
+using EndMenuFn = BOOL(WINAPI*)();
+using EndDialogFn = BOOL(WINAPI*)(HWND, INT_PTR);
+EndMenuFn g_realEndMenu = nullptr;
+EndDialogFn g_realEndDialog = nullptr;
+DWORD g_uiThread = 0;
+BOOL WINAPI RecordingEndMenu() {
+  {
+    std::lock_guard<std::mutex> hold(g_ends.mutex);
+    ++g_ends.endMenus;
+    if (GetCurrentThreadId() != g_uiThread) g_ends.wrongThread.push_back("EndMenu");
+  }
+  return g_realEndMenu();
+}
+BOOL WINAPI RecordingEndDialog(HWND dialog, INT_PTR result) {
+  {
+    std::lock_guard<std::mutex> hold(g_ends.mutex);
+    if (GetWindowThreadProcessId(dialog, nullptr) != GetCurrentThreadId())
+      g_ends.wrongThread.push_back("EndDialog");
+  }
+  return g_realEndDialog(dialog, result);
+}
+
+void CALLBACK EndAMenuThatOutlives(HWND, UINT, UINT_PTR, DWORD) {
+  MenuDestroy& m = *g_menuDestroy;
+  if (++m.ticks == 100 && !m.outlived) {
+    m.outlived = true;
+    g_realEndMenu();
+  }
+}
+
+// A tick from the menu's or dialog's loop, once, whose worker destroys the item.
+DockletInstance* g_tickItem = nullptr;
+HWND g_tickWindow = nullptr;
+OnProcessMessageFn g_tickMessage = nullptr;
+void CALLBACK TickOnce(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  g_tickMessage(g_tickItem, g_tickWindow, WM_TIMER, UpdateTimerId, 0);
+}
+
+TEST_F(Destroy, FromAnotherThreadTheMenuAndDialogsAreEndedOnTheirOwn) {
+  enum Ui { Menu, About, Configuration };
+  const struct {
+    Ui ui;
+    const char* what;
+  } cases[] = {{Menu, "the menu"}, {About, "About"}, {Configuration, "the configuration dialog"}};
+  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  auto about = DockletExport<OnDialogFn>("OnAbout");
+  ImportPatch endMenu(Docklet(), "user32.dll", "EndMenu",
+                      reinterpret_cast<const void*>(&RecordingEndMenu));
+  ImportPatch endDialog(Docklet(), "user32.dll", "EndDialog",
+                        reinterpret_cast<const void*>(&RecordingEndDialog));
+  ASSERT_TRUE(endMenu.active());
+  ASSERT_TRUE(endDialog.active());
+  g_realEndMenu = endMenu.original<EndMenuFn>();
+  g_realEndDialog = endDialog.original<EndDialogFn>();
+  g_uiThread = GetCurrentThreadId();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    {
+      std::lock_guard<std::mutex> hold(g_ends.mutex);
+      g_ends.wrongThread.clear();
+    }
+    DestroyInside inside;
+    inside.function = "DockletSetLabel";
+    inside.thread = GetCurrentThreadId();
+    inside.onOtherThread = true;
+    inside.item = item;
+    inside.destroy = destroy_;
+    g_inside = &inside;
+    dockhost::SetHook(DestroyInsideTheCall);
+    g_tickItem = item;
+    g_tickWindow = window_.get();
+    g_tickMessage = message_;
+    MenuDestroy menuWatch;  // its timer ends a menu that outlives the item
+    menuWatch.item = nullptr;
+    if (c.ui == Menu) {
+      g_menuDestroy = &menuWatch;
+      SetForegroundWindow(window_.get());
+      SetTimer(nullptr, 0, 30, TickOnce);
+      UINT_PTR watchdog = SetTimer(nullptr, 0, 30, EndAMenuThatOutlives);
+      POINT cursor = {10, 10};
+      SIZE size = {128, 128};
+      EXPECT_EQ(click(item, &cursor, &size), TRUE);
+      KillTimer(nullptr, watchdog);
+      g_menuDestroy = nullptr;
+      EXPECT_FALSE(menuWatch.outlived) << "the menu stayed open after its item was destroyed";
+    } else {
+      DialogScript script(c.ui == About ? AboutCaption : ConfigureCaption,
+                          {[&](HWND) { SetTimer(nullptr, 0, 10, TickOnce); }});
+      EXPECT_EQ(c.ui == About ? about(item) : configure(item), 0);
+      EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+    }
+    dockhost::SetHook(nullptr);
+    g_inside = nullptr;
+    EXPECT_TRUE(inside.done) << "the worker was never asked for its label";
+    {
+      std::lock_guard<std::mutex> hold(g_ends.mutex);
+      std::string wrong;
+      for (const std::string& w : g_ends.wrongThread) wrong += w + " ";
+      EXPECT_TRUE(g_ends.wrongThread.empty()) << "ended from another thread: " << wrong;
+    }
+    ExpectFreedAndUntouched(item);
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+  }
+}
+
+// A menu of the item opened from inside its own menu's loop (a dock that forwards a
+// right click from there) and closed again: OnDestroy still ends the outer one.
+OnRightButtonClickFn g_click = nullptr;
+int g_menuDepth = 0;
+int g_endMenusAtDestroy = -1;
+BOOL WINAPI OpensAnotherMenuThenDestroys(HMENU, UINT, int, int, int, HWND window, const RECT*) {
+  if (++g_menuDepth == 1) {
+    POINT cursor = {0, 0};
+    SIZE size = {128, 128};
+    g_click(g_menuItem, &cursor, &size);
+    const int before = g_ends.endMenus;
+    g_destroy(g_menuItem, window);
+    g_endMenusAtDestroy = g_ends.endMenus - before;
+  }
+  --g_menuDepth;
+  return 0;
+}
+
+TEST_F(Destroy, AMenuInsideTheMenuLeavesTheOuterOneToBeEnded) {
+  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
+                    reinterpret_cast<const void*>(&OpensAnotherMenuThenDestroys));
+  ImportPatch endMenu(Docklet(), "user32.dll", "EndMenu",
+                      reinterpret_cast<const void*>(&RecordingEndMenu));
+  ASSERT_TRUE(track.active());
+  ASSERT_TRUE(endMenu.active());
+  g_realEndMenu = endMenu.original<EndMenuFn>();
+  g_uiThread = GetCurrentThreadId();
+  DockletInstance* item = Create();
+  ASSERT_NE(item, nullptr);
+  g_menuItem = item;
+  g_destroy = destroy_;
+  g_click = click;
+  g_endMenusAtDestroy = -1;
+  POINT cursor = {0, 0};
+  SIZE size = {128, 128};
+  EXPECT_EQ(click(item, &cursor, &size), TRUE);
+  EXPECT_EQ(g_endMenusAtDestroy, 1) << "OnDestroy did not end the outer menu";
+  ExpectFreedAndUntouched(item);
+  int locks = 0;
+  for (const dockhost::Call& call : dockhost::CallsOf("DockletLockMouseEffect"))
+    locks += call.flag ? 1 : -1;
+  EXPECT_EQ(locks, 0) << "the mouse effect was left locked";
 }
 
 // ---- a docklet window that is a child window ----
