@@ -845,6 +845,150 @@ TEST_F(ConfigDialog, OkDuringADrawingWaitsForItsEnd) {
   EXPECT_EQ(images.deletedWithFree, images.made);
 }
 
+// ---- a dock that acts inside OK's set switch ----
+
+// The dock runs its own messages inside every call of the switch. Whatever it does there
+// sees OK whole: saved, the item is as before OK or as after it, never half of each.
+std::string ReadKey(const std::string& ini, const char* key) {
+  char value[600] = "";
+  GetPrivateProfileStringA("Item", key, "", value, sizeof value, ini.c_str());
+  return value;
+}
+std::string SavedRecord(const std::string& ini) {
+  std::string all;
+  for (const char* key : {"Title", "ImagesFolder", "ShowTitle", "ShowLeadingZeros", "LabelData",
+                          "FontName", "FontSize", "FontColor"})
+    all += std::string(key) + "=" + ReadKey(ini, key) + "; ";
+  return all;
+}
+
+struct SaveInside {
+  DockletInstance* item;
+  std::string ini, function;
+  int nth = 0, seen = 0;
+  std::string saved, exported;
+};
+SaveInside* g_save = nullptr;
+void SaveInsideTheNthCall(const dockhost::Call& call) {
+  SaveInside* s = g_save;
+  if (!s || call.function != s->function || ++s->seen != s->nth) return;
+  DeleteFileA(s->ini.c_str());
+  SaveSettings(s->item, s->ini.c_str(), "Item");
+  s->saved = SavedRecord(s->ini);
+  char folder[ExportPathCapacity] = "";
+  if (ExportImageSetFolder(s->item, folder, 0)) s->exported = folder;
+}
+
+TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
+  const struct {
+    const char* function;
+    int nth;
+  } cases[] = {
+      {"DockletGetRelativeFolder", 2}, {"DockletSetImageFile", 1}, {"DockletGetRootFolder", 2},
+      {"DockletGetRelativeFolder", 3}, {"DockletLoadGDIPlusImage", 1},
+      {"DockletLoadGDIPlusImage", 10},
+  };
+  const std::string ini = dir_ / "saved.ini";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth));
+    SetDefaultSettings(item_);
+    CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+    DeleteFileA(ini.c_str());
+    SaveSettings(item_, ini.c_str(), "Item");
+    const std::string before = SavedRecord(ini);
+    SaveInside save;
+    save.item = item_;
+    save.ini = ini;
+    save.function = c.function;
+    save.nth = c.nth;
+    g_save = &save;
+    dockhost::SetHook(SaveInsideTheNthCall);
+    Run({[&](HWND d) {
+           SetTextOf(d, IDC_TITLE, L"After");
+           Pick(d, IDC_IMAGE_SET, L"Big");
+           ClickButton(d, IDC_SHOW_TITLE);
+           ClickButton(d, IDC_LEADING_ZEROS);
+           ClickButton(d, IDC_LABEL_TITLE);
+           SetTextOf(d, IDC_FONT_SIZE, L"12");
+         },
+         OkStep()});
+    dockhost::SetHook(nullptr);
+    g_save = nullptr;
+    DeleteFileA(ini.c_str());
+    SaveSettings(item_, ini.c_str(), "Item");
+    const std::string after = SavedRecord(ini);
+    ASSERT_NE(before, after);
+    ASSERT_FALSE(save.saved.empty()) << "the dock was never asked that";
+    EXPECT_TRUE(save.saved == before || save.saved == after)
+        << "saved inside the switch: " << save.saved << "\n before: " << before
+        << "\n after: " << after;
+    const bool savedAfter = save.saved == after;
+    EXPECT_EQ(save.exported, std::string("Docklets\\Kestrune\\") + (savedAfter ? "Big" : "icons"))
+        << "the export answered another set than the one saved";
+    ReleaseImageSet(item_);
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
+  }
+}
+
+// OK of a second dialog of the item, opened by the dock from inside the first OK's
+// picture loads: one set ends up loaded, the one stored, its background the last handed
+// over, and every picture of either set is given back exactly once.
+HWND g_outerDialog = nullptr;
+DockletInstance* g_nestedItem = nullptr;
+bool g_nestedOpened = false;
+BOOL CALLBACK FindInnerDialog(HWND w, LPARAM out) {
+  wchar_t text[64] = L"";
+  GetWindowTextW(w, text, 64);
+  if (w == g_outerDialog || lstrcmpW(text, Caption) != 0 || !IsWindowVisible(w)) return TRUE;
+  *reinterpret_cast<HWND*>(out) = w;
+  return FALSE;
+}
+void CALLBACK PickSmallInTheInnerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindInnerDialog, reinterpret_cast<LPARAM>(&found));
+  if (!found) return;
+  KillTimer(nullptr, timer);
+  Pick(found, IDC_IMAGE_SET, L"Small");
+  Press(found, IDOK);
+}
+void ConfigureAgainInsideTheFirstLoad(const dockhost::Call& call) {
+  if (g_nestedOpened || call.function != "DockletLoadGDIPlusImage") return;
+  g_nestedOpened = true;
+  SetTimer(nullptr, 0, 10, PickSmallInTheInnerDialog);
+  EXPECT_EQ(ShowConfigDialog(g_nestedItem, ConfigDialogProc), 0);
+}
+
+TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
+  MakeSet("Small", [](int, int) -> uint32_t { return 0xFF0000FF; });
+  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+  LoadImageSet(item_);
+  g_nestedItem = item_;
+  g_nestedOpened = false;
+  dockhost::SetHook(ConfigureAgainInsideTheFirstLoad);
+  Run({[&](HWND d) {
+         g_outerDialog = d;
+         Pick(d, IDC_IMAGE_SET, L"Big");
+       },
+       OkStep()});
+  dockhost::SetHook(nullptr);
+  ASSERT_TRUE(g_nestedOpened);
+  EXPECT_EQ(std::wstring(item_->imagesFolder), L"Small");
+  EXPECT_EQ(dockhost::LatestImageFile(window_.get()), "Docklets\\Kestrune\\Small\\background.png");
+  for (int d = 0; d < DigitCount; ++d) {
+    SCOPED_TRACE(d);
+    MsvcImage* digit = item_->digitImages[d];
+    ASSERT_NE(digit, nullptr);
+    EXPECT_TRUE(dockhost::IsLiveHostImage(digit));
+    EXPECT_EQ(PixelAt(static_cast<GpImage*>(digit->nativeImage), 1, 1), 0xFF0000FFu)
+        << "a picture of another set than the one stored";
+  }
+  ReleaseImageSet(item_);
+  const dockhost::ImageStats images = dockhost::Images();
+  EXPECT_EQ(images.deletedWithFree, images.made) << "pictures the dock loaded were kept";
+  EXPECT_EQ(images.deletedTwice, 0);
+}
+
 TEST_F(ConfigDialog, TheDllsExportShowsTheSameDialog) {
   using OnConfigureFn = int(WINAPI*)(DockletInstance*);
   auto configure = DockletExport<OnConfigureFn>("OnConfigure");
