@@ -705,7 +705,8 @@ struct EveryCall {
   OnProcessMessageFn message = nullptr;
   HWND window = nullptr;
   DWORD thread = 0;
-  std::string function;  // destroyed inside its `nth` call on `thread`
+  std::string function;  // destroyed inside its `nth` call on `thread` (on any other)
+  bool onOtherThread = false;
   int nth = 0;
   bool tickFirst = false;
   int seen = 0;
@@ -713,7 +714,7 @@ struct EveryCall {
   std::string lockedAt;
   size_t callsAfterDestroy = 0;
   DWORD tookMs = 0;
-  bool done = false;
+  std::atomic<bool> done{false};
 };
 EveryCall* g_every = nullptr;
 
@@ -728,7 +729,8 @@ void DestroyInsideTheNthCall(const dockhost::Call& call) {
     ++e->underLock;
     e->lockedAt += call.function + " ";
   }
-  if (e->done || call.thread != e->thread || call.function != e->function || ++e->seen != e->nth)
+  if (e->done || (call.thread == e->thread) == e->onOtherThread || call.function != e->function ||
+      ++e->seen != e->nth)
     return;
   if (e->tickFirst) {
     e->message(e->item, e->window, WM_TIMER, UpdateTimerId, 0);
@@ -746,7 +748,7 @@ using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
 BOOL WINAPI NoMenuChoice(HMENU, UINT, int, int, int, HWND, const RECT*) { return 0; }
 
 TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
-  enum Export { ExportFiles, RightClick, ConfigureOpening, ConfigureOkWithAnotherSet };
+  enum Export { ExportFiles, RightClick, ConfigureOpening, ConfigureOkWithAnotherSet, Tick };
   struct Case {
     Export what;
     const char* function;
@@ -766,6 +768,9 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
       {ConfigureOkWithAnotherSet, "DockletGetRelativeFolder", 3},
       {ConfigureOkWithAnotherSet, "DockletLoadGDIPlusImage", 1},
       {ConfigureOkWithAnotherSet, "DockletLoadGDIPlusImage", 10},
+      // The tick's worker, on its own thread.
+      {Tick, "DockletSetLabel", 1},
+      {Tick, "DockletSetImageOverlay", 1},
   };
   auto exportFiles = DockletExport<OnExportFilesFn>("OnExportFiles");
   auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
@@ -776,6 +781,7 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
   ASSERT_TRUE(WriteDockletFolder(dir_, "Docklets\\Kestrune\\", "Big"));
   for (const Case& c : cases) {
     for (bool tickFirst : {false, true}) {
+      if (c.what == Tick && tickFirst) continue;
       SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth) +
                    (tickFirst ? ", a tick dispatched first" : "") + ", export case " +
                    std::to_string(c.what));
@@ -793,6 +799,7 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
       every.thread = GetCurrentThreadId();
       every.function = c.function;
       every.nth = c.nth;
+      every.onOtherThread = c.what == Tick;
       every.tickFirst = tickFirst;
       g_every = &every;
       dockhost::SetHook(DestroyInsideTheNthCall);
@@ -822,11 +829,15 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
         case ConfigureOkWithAnotherSet:
           EXPECT_EQ(configure(item), 0);
           break;
+        case Tick:
+          message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
+          WaitUntil([&] { return every.done.load(); });
+          break;
       }
       dockhost::SetHook(nullptr);
       g_every = nullptr;
       ASSERT_TRUE(every.done) << "the dock was never asked that";
-      EXPECT_LT(every.tookMs, PromptDestroyBoundMs) << "OnDestroy stalled the dock's thread";
+      EXPECT_LT(every.tookMs, PromptDestroyBoundMs) << "OnDestroy stalled its thread";
       EXPECT_EQ(every.underLock, 0) << "called with the item's lock held: " << every.lockedAt;
       EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
       if (c.what == ConfigureOpening) {
@@ -834,7 +845,8 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
       }
       // The tick's worker may still hand over its face after OnDestroy began; the dock's
       // thread asks nothing more.
-      const std::vector<dockhost::Call> after = CallsAfter(every.callsAfterDestroy, every.thread);
+      const std::vector<dockhost::Call> after =
+          CallsAfter(every.callsAfterDestroy, every.onOtherThread ? 0 : every.thread);
       EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
       ExpectFreedAndUntouched(item);
       int locks = 0;
