@@ -745,7 +745,11 @@ void DestroyInsideTheNthCall(const dockhost::Call& call) {
 
 using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
 
-BOOL WINAPI NoMenuChoice(HMENU, UINT, int, int, int, HWND, const RECT*) { return 0; }
+std::atomic<int> g_menusTracked{0};
+BOOL WINAPI NoMenuChoice(HMENU, UINT, int, int, int, HWND, const RECT*) {
+  ++g_menusTracked;
+  return 0;
+}
 
 TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
   enum Export { ExportFiles, RightClick, ConfigureOpening, ConfigureOkWithAnotherSet, Tick };
@@ -802,6 +806,7 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
       every.onOtherThread = c.what == Tick;
       every.tickFirst = tickFirst;
       g_every = &every;
+      g_menusTracked = 0;
       dockhost::SetHook(DestroyInsideTheNthCall);
       bool shown = false;
       DialogScript script(ConfigureCaption, {[&](HWND d) {
@@ -842,6 +847,9 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
       EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
       if (c.what == ConfigureOpening) {
         EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
+      }
+      if (c.what == RightClick) {
+        EXPECT_EQ(g_menusTracked.load(), 0) << "a menu was shown for an item already destroyed";
       }
       // The tick's worker may still hand over its face after OnDestroy began; the dock's
       // thread asks nothing more.
