@@ -45,7 +45,7 @@ struct DockletInstance {
 
   // Below the host-visible fields: what keeps workers, the item's menu and dialogs and
   // the host's thread apart (update/worker.cpp states the rule).
-  CRITICAL_SECTION lock;        // the settings and pictures
+  CRITICAL_SECTION lock;  // the settings and pictures
   // workerThread, updatePending, holders and openDialogs; never held long.
   CRITICAL_SECTION workerLock;
   int updatePending;  // a start was asked for while a worker ran
@@ -55,7 +55,7 @@ struct DockletInstance {
   int holders;  // besides the host's: the running worker, each open menu or dialog, OnDestroy
   OpenDialogWindow* openDialogs;  // open on the host's thread, innermost first
   int menuOpen;                   // this item's menu is being tracked
-  ULONG_PTR gdiplusToken;       // this instance's own GDI+ startup, 0 when it failed
+  ULONG_PTR gdiplusToken;         // this instance's own GDI+ startup, 0 when it failed
 };
 
 // A zero-filled record with its locks ready, the host's until it is marked as going

@@ -53,8 +53,7 @@ void LoadPictures(DockletInstance* instance) {
   // A folder text too long for its buffer leaves nothing sound to build on: the set
   // counts as not found, rather than being looked for in some other folder.
   if (IsDestroying(instance) || !HostGetRootFolder(instance->dockletWindow, root)) return;
-  if (IsDestroying(instance) || !HostGetRelativeFolder(instance->dockletWindow, relative))
-    return;
+  if (IsDestroying(instance) || !HostGetRelativeFolder(instance->dockletWindow, relative)) return;
   char folder[ImagesFolderCapacity];
   WideToLatin1(folder, sizeof folder, instance->imagesFolder);  // empty when it cannot
 
