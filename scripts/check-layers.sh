@@ -28,6 +28,7 @@ dockhost platform                 the owners, GDI+ and the dock's side of the AB
 dockhost render/gdiplus_flat.h    the flat GDI+ declarations
 dockhost render/gdiplus_objects.h the owners of GDI+ objects
 dockhost render/msvc_image.h      the image object the docklet hands over
+dockhost render/win32_objects.h   the owners of Win32 handles
 dockhost core/instance.h          an item's record, read as the tests see it
 dockhost update/timer.h           the update timer's id, sent as the dock's tick
 
