@@ -71,7 +71,8 @@ fail() { echo "check-layers: $*"; failures=$((failures + 1)); }
 
 # A header the table names must be there: a stale line would allow what no longer is.
 for who in "${beside[@]}"; do
-  for what in ${allowed[$who]}; do
+  read -ra given <<<"${allowed[$who]}"
+  for what in "${given[@]}"; do
     case $what in
       *.h) [ -f "$what" ] || fail "the table lets $who include $what, which is not there" ;;
     esac
