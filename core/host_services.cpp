@@ -35,8 +35,7 @@ void HostSetImageFile(HWND docklet, const char* path) {
 }
 
 MsvcImage* HostLoadGdiplusImage(const char* path) {
-  if (auto fn = Lookup<LoadImageFn>("DockletLoadGDIPlusImage"))
-    return fn(const_cast<char*>(path));
+  if (auto fn = Lookup<LoadImageFn>("DockletLoadGDIPlusImage")) return fn(const_cast<char*>(path));
   return nullptr;
 }
 

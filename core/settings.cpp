@@ -15,8 +15,8 @@ struct SettingRow {
   SettingId id;
   const wchar16* key;
   SettingKind kind;
-  size_t field;          // offset in DockletInstance
-  size_t textCapacity;   // a text field's own capacity; 0 for an integer
+  size_t field;         // offset in DockletInstance
+  size_t textCapacity;  // a text field's own capacity; 0 for an integer
   const wchar16* fallback;
   DWORD readCapacity;
 };

@@ -5,11 +5,11 @@
 #include "core/instance.h"
 
 enum {
-  IniNameCapacity = WidePathCapacity,      // the group and the file's path, widened
+  IniNameCapacity = WidePathCapacity,  // the group and the file's path, widened
   // Title and ImagesFolder are read with a path's room, whatever their fields hold: a
   // longer title comes back cut to a path's length, not the field's.
   IniTextReadCapacity = WidePathCapacity,
-  IntSettingCapacity = 20,                 // an integer's text, read
+  IntSettingCapacity = 20,  // an integer's text, read
 };
 
 // The eight settings, in the order in which the file is both read and written.

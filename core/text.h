@@ -44,5 +44,5 @@ void FormatDecimal(wchar16* out, size_t capacity, int32_t value);
 
 // Joins up to four 8-bit parts into `out`. Returns false, and leaves `out` empty, when
 // the whole would not fit `capacity` bytes with its terminator: a path is never cut.
-bool JoinPath(char* out, size_t capacity, const char* a, const char* b,
-              const char* c = "", const char* d = "");
+bool JoinPath(char* out, size_t capacity, const char* a, const char* b, const char* c = "",
+              const char* d = "");

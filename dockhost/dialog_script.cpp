@@ -97,21 +97,17 @@ DialogScript::DialogScript(const wchar_t* caption, std::vector<OwnedStep> steps)
 
 DialogScript::~DialogScript() {
   if (timer_) KillTimer(nullptr, timer_);
-  SetEvent(done_);
-  if (watchdog_) {
-    WaitForSingleObject(watchdog_, INFINITE);
-    CloseHandle(watchdog_);
-  }
-  CloseHandle(done_);
+  SetEvent(done_.get());
+  if (watchdog_.valid()) WaitForSingleObject(watchdog_.get(), INFINITE);
   live_.erase(timer_);
 }
 
 void DialogScript::Start() {
-  done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  done_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   thread_ = GetCurrentThreadId();
   timer_ = SetTimer(nullptr, 0, 10, Tick);
   live_[timer_] = this;
-  watchdog_ = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+  watchdog_.reset(CreateThread(nullptr, 0, Watch, this, 0, nullptr));
 }
 
 void CALLBACK DialogScript::Tick(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -131,13 +127,13 @@ void CALLBACK DialogScript::Tick(HWND, UINT, UINT_PTR timer, DWORD) {
 
 DWORD WINAPI DialogScript::Watch(LPVOID parameter) {
   auto self = static_cast<DialogScript*>(parameter);
-  if (WaitForSingleObject(self->done_, 20000) == WAIT_OBJECT_0) return 0;
+  if (WaitForSingleObject(self->done_.get(), 20000) == WAIT_OBJECT_0) return 0;
   InterlockedExchange(&self->timedOut_, 1);
   // Cancel whatever dialog of the driven thread is still up, the chooser's included;
   // then OK, for a dialog that only OK closes (About).
   for (WPARAM button : {IDCANCEL, IDOK}) {
     PressOnThreadDialogs(self->thread_, button);
-    if (WaitForSingleObject(self->done_, 5000) == WAIT_OBJECT_0) return 0;
+    if (WaitForSingleObject(self->done_.get(), 5000) == WAIT_OBJECT_0) return 0;
   }
   ExitProcess(3);  // still stuck: end the program rather than hang the run
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "render/win32_objects.h"
+
 namespace dockhost {
 
 // A top-level window of `thread` (by default this one) by class and caption (either may
@@ -69,8 +71,8 @@ class DialogScript {
   size_t next_ = 0;
   bool busy_ = false;
   volatile LONG timedOut_ = 0;
-  HANDLE done_ = nullptr;
-  HANDLE watchdog_ = nullptr;
+  OwnedHandle done_;
+  OwnedHandle watchdog_;
   HWND dialog_ = nullptr;
   DWORD thread_ = 0;
   UINT_PTR timer_ = 0;

@@ -1,6 +1,7 @@
 #include "dockhost/docklet_exports.h"
 
 #include "dockhost/error_text.h"
+#include "render/win32_objects.h"
 
 namespace dockhost {
 
@@ -45,17 +46,17 @@ bool FindDockletFile(const std::string& folder, std::string* path, std::string* 
 bool LoadDocklet(const std::string& folder, DockletExports* out, std::string* error) {
   std::string path;
   if (!FindDockletFile(folder, &path, error)) return false;
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (!module) {
+  OwnedModule module(LoadLibraryA(path.c_str()));
+  if (!module.valid()) {
     *error = "cannot load " + path + ": " + ErrorText(GetLastError());
     return false;
   }
-  if (!LoadDockletExports(module, out)) {
+  if (!LoadDockletExports(module.get(), out)) {
     *error = path + " lacks OnCreate, OnDestroy or OnProcessMessage: it is not this docklet";
-    FreeLibrary(module);
     *out = DockletExports();
     return false;
   }
+  module.release();  // the caller's from here, in out->module
   return true;
 }
 

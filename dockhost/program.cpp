@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "render/win32_objects.h"
+
 namespace dockhost {
 
 std::vector<std::wstring> ProgramArguments() {
@@ -69,43 +71,39 @@ ProgramRun RunProgram(const std::string& exe, const std::string& arguments, DWOR
     return run;
   }
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  OwnedHandle readEnd, writeEnd;  // the read end goes last, once the reader has ended
+  if (!CreatePipe(readEnd.out(), writeEnd.out(), &inherit, 0)) return run;
+  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullptr;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
+  startup.hStdOutput = writeEnd.get();
+  startup.hStdError = writeEnd.get();
   PROCESS_INFORMATION process = {};
   std::string line = Quoted(exe) + " " + arguments;
   const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                       nullptr, nullptr, &startup, &process);
-  CloseHandle(writeEnd);
+  writeEnd.reset();
   if (started) {
-    PipeReading reading = {readEnd, &run.output};
-    HANDLE reader = CreateThread(nullptr, 0, ReadPipe, &reading, 0, nullptr);
-    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    const OwnedHandle child(process.hProcess), childThread(process.hThread);
+    PipeReading reading = {readEnd.get(), &run.output};
+    const OwnedHandle reader(CreateThread(nullptr, 0, ReadPipe, &reading, 0, nullptr));
+    if (WaitForSingleObject(child.get(), timeoutMs) != WAIT_OBJECT_0) {
       run.timedOut = true;
-      TerminateProcess(process.hProcess, 0xDEAD);
-      WaitForSingleObject(process.hProcess, INFINITE);
+      TerminateProcess(child.get(), 0xDEAD);
+      WaitForSingleObject(child.get(), INFINITE);
     }
-    GetExitCodeProcess(process.hProcess, &run.status);
+    GetExitCodeProcess(child.get(), &run.status);
     // The pipe ends once the program and any child holding it have gone.
-    if (reader) {
-      if (WaitForSingleObject(reader, 10000) != WAIT_OBJECT_0) {
-        CancelSynchronousIo(reader);
-        if (WaitForSingleObject(reader, 5000) != WAIT_OBJECT_0) TerminateThread(reader, 1);
-      }
-      CloseHandle(reader);
+    if (reader.valid() && WaitForSingleObject(reader.get(), 10000) != WAIT_OBJECT_0) {
+      CancelSynchronousIo(reader.get());
+      if (WaitForSingleObject(reader.get(), 5000) != WAIT_OBJECT_0)
+        TerminateThread(reader.get(), 1);
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
   } else {
     run.output = "cannot start " + exe;
   }
-  CloseHandle(readEnd);
   return run;
 }
 

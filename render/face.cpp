@@ -28,8 +28,8 @@ void DrawDigit(GpGraphics* graphics, GpImageAttributes* tint, const MsvcImage* p
   if (GdipGetImageHeight(native, &height) != Ok) height = 0;
   if (width == 0 || height == 0) return;
   const INT w = static_cast<INT>(width), h = static_cast<INT>(height);
-  GdipDrawImageRectRectI(graphics, native, place.x, place.y, w / 2, h / 2, 0, 0, w, h,
-                         UnitPixel, tint, nullptr, nullptr);
+  GdipDrawImageRectRectI(graphics, native, place.x, place.y, w / 2, h / 2, 0, 0, w, h, UnitPixel,
+                         tint, nullptr, nullptr);
 }
 
 void DrawTitle(GpGraphics* graphics, const DockletInstance* instance) {
@@ -38,12 +38,12 @@ void DrawTitle(GpGraphics* graphics, const DockletInstance* instance) {
   wchar16 fontName[FontNameCapacity];
   CopyWide(title, TitleCapacity, instance->title);
   CopyWide(fontName, FontNameCapacity, instance->fontName);
-  char title8[TitleCapacity];  // a byte per unit: every title has room
+  char title8[TitleCapacity];                  // a byte per unit: every title has room
   WideToLatin1(title8, sizeof title8, title);  // empty, so nothing drawn, when it cannot
   const Rect where(0, 19, 127, 10);
   DrawPathText(graphics, title8, fontName, FontStyleBold, instance->fontColor,
-               StringAlignmentCenter, StringAlignmentCenter,
-               static_cast<REAL>(instance->fontSize), false, false, &where);
+               StringAlignmentCenter, StringAlignmentCenter, static_cast<REAL>(instance->fontSize),
+               false, false, &where);
 }
 }  // namespace
 

@@ -8,8 +8,15 @@ const int32_t LowerRow = 76;
 const uint32_t HighestDigit = 9;
 
 enum Place {
-  HundredsOfDays, TensOfDays, UnitsOfDays, TensOfHours, UnitsOfHours,
-  TensOfMinutes, UnitsOfMinutes, TensOfSeconds, UnitsOfSeconds
+  HundredsOfDays,
+  TensOfDays,
+  UnitsOfDays,
+  TensOfHours,
+  UnitsOfHours,
+  TensOfMinutes,
+  UnitsOfMinutes,
+  TensOfSeconds,
+  UnitsOfSeconds
 };
 
 void Emit(FaceLayout* layout, uint32_t value, Place place) {

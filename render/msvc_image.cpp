@@ -12,8 +12,7 @@ MsvcImage* __attribute__((thiscall)) Destroy(MsvcImage* self, unsigned flags) {
 
 MsvcImage* __attribute__((thiscall)) Clone(MsvcImage* self) {
   GpImage* copy = nullptr;
-  if (!self->nativeImage ||
-      GdipCloneImage(static_cast<GpImage*>(self->nativeImage), &copy) != Ok)
+  if (!self->nativeImage || GdipCloneImage(static_cast<GpImage*>(self->nativeImage), &copy) != Ok)
     return nullptr;
   return NewMsvcImage(copy);
 }

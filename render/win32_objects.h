@@ -1,57 +1,128 @@
-// Scope guards for the Win32 handles taken for the length of a scope, so that no path out
-// of a function leaves one open: each gives back exactly what it took, in the order the
-// platform wants. The docklet and our host side share them; the GDI+ objects have theirs
-// in render/gdiplus_objects.h.
+// Owners of Win32 handles, so that no path out of a function leaves one open: each gives
+// back exactly what it took, in the order the platform wants. The docklet and our host
+// side share them; the GDI+ objects have theirs in render/gdiplus_objects.h.
 #pragma once
 #include <windows.h>
 
-// A search begun by FindFirstFileW or FindFirstFileExW, ended with FindClose.
-class FindHandle {
+// One owner for every kind of handle, move-only. Traits says what is held (Value), what
+// is held when nothing is (None), whether a value holds something (Held), how the
+// constructor's arguments take one (Take), what get() hands out (Get) and how it is
+// given back (Close).
+template <typename Traits>
+class Owner {
  public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (valid()) FindClose(h_);
+  typedef typename Traits::Value Value;
+
+  Owner() : value_(Traits::None()) {}
+  template <typename First, typename... Rest>
+  explicit Owner(First first, Rest... rest) : value_(Traits::Take(first, rest...)) {}
+  ~Owner() { reset(); }
+  Owner(Owner&& other) noexcept : value_(other.release()) {}
+  Owner& operator=(Owner&& other) noexcept {
+    reset(other.release());
+    return *this;
   }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+
+  auto get() const { return Traits::Get(value_); }
+  bool valid() const { return Traits::Held(value_); }
+  // For a create function's out argument; whatever was held is given back first.
+  Value* out() {
+    reset();
+    return &value_;
+  }
+  // Gives the handle up to the caller, who gives it back from then on.
+  Value release() {
+    const Value value = value_;
+    value_ = Traits::None();
+    return value;
+  }
+  void reset(Value value = Traits::None()) {
+    const Value old = value_;
+    value_ = value;
+    if (Traits::Held(old)) Traits::Close(old);
+  }
 
  private:
-  HANDLE h_;
+  Value value_;
 };
 
-// A window's device context from GetDC, given back with ReleaseDC; the window null for
-// the screen's. get() is null when GetDC failed.
-class WindowDc {
- public:
-  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDc() {
-    if (dc_) ReleaseDC(window_, dc_);
-  }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  HDC get() const { return dc_; }
+// The common kind: a handle given back by one function, null when there is none.
+template <typename Handle, auto Closer>
+struct ClosedBy {
+  typedef Handle Value;
+  static Handle None() { return nullptr; }
+  static bool Held(Handle h) { return h != nullptr; }
+  static Handle Take(Handle h) { return h; }
+  static Handle Get(Handle h) { return h; }
+  static void Close(Handle h) { Closer(h); }
+};
 
- private:
-  HWND window_;
-  HDC dc_;
+// The kinds that fail with INVALID_HANDLE_VALUE rather than null: files, searches.
+template <auto Closer>
+struct ClosedByUnlessInvalid : ClosedBy<HANDLE, Closer> {
+  static HANDLE None() { return INVALID_HANDLE_VALUE; }
+  static bool Held(HANDLE h) { return h != INVALID_HANDLE_VALUE; }
+};
+
+// A window's device context from GetDC, given back to that window; the window null for
+// the screen's. get() is null when GetDC failed.
+struct WindowDcTraits {
+  struct Value {
+    HWND window;
+    HDC dc;
+  };
+  static Value None() { return {nullptr, nullptr}; }
+  static bool Held(const Value& v) { return v.dc != nullptr; }
+  static Value Take(HWND window) { return {window, GetDC(window)}; }
+  static HDC Get(const Value& v) { return v.dc; }
+  static void Close(const Value& v) { ReleaseDC(v.window, v.dc); }
 };
 
 // The DC of a WM_PAINT, from BeginPaint to EndPaint.
-class PaintDc {
- public:
-  explicit PaintDc(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
-  ~PaintDc() { EndPaint(window_, &paint_); }
-  PaintDc(const PaintDc&) = delete;
-  PaintDc& operator=(const PaintDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HWND window_;
-  PAINTSTRUCT paint_;
-  HDC dc_;
+struct PaintDcTraits {
+  struct Value {
+    HWND window;
+    PAINTSTRUCT paint;
+    HDC dc;
+  };
+  static Value None() { return {}; }
+  static bool Held(const Value& v) { return v.window != nullptr; }
+  static Value Take(HWND window) {
+    Value v = {window, {}, nullptr};
+    v.dc = BeginPaint(window, &v.paint);
+    return v;
+  }
+  static HDC Get(const Value& v) { return v.dc; }
+  static void Close(const Value& v) { EndPaint(v.window, &v.paint); }
 };
+
+// An object selected into a DC; the object it replaced goes back in.
+struct SelectionTraits {
+  struct Value {
+    HDC dc;
+    HGDIOBJ replaced;
+  };
+  static Value None() { return {nullptr, nullptr}; }
+  static bool Held(const Value& v) { return v.replaced != nullptr; }
+  static Value Take(HDC dc, HGDIOBJ object) { return {dc, SelectObject(dc, object)}; }
+  static HGDIOBJ Get(const Value& v) { return v.replaced; }
+  static void Close(const Value& v) { SelectObject(v.dc, v.replaced); }
+};
+
+typedef Owner<ClosedBy<HANDLE, CloseHandle>> OwnedHandle;     // a thread, event, process, pipe
+typedef Owner<ClosedByUnlessInvalid<CloseHandle>> OwnedFile;  // from CreateFile
+typedef Owner<ClosedByUnlessInvalid<FindClose>> FindHandle;   // from FindFirstFile(Ex)W
+typedef Owner<ClosedBy<HMENU, DestroyMenu>> OwnedMenu;
+typedef Owner<ClosedBy<HHOOK, UnhookWindowsHookEx>> OwnedHook;
+typedef Owner<ClosedBy<HMODULE, FreeLibrary>> OwnedModule;
+typedef Owner<ClosedBy<HBITMAP, DeleteObject>> OwnedGdiBitmap;
+typedef Owner<ClosedBy<HGDIOBJ, DeleteObject>> OwnedGdiObject;
+typedef Owner<ClosedBy<HDC, DeleteDC>> OwnedMemoryDc;  // from CreateCompatibleDC
+typedef Owner<WindowDcTraits> WindowDc;                // WindowDc dc(window)
+typedef Owner<PaintDcTraits> PaintDc;                  // PaintDc dc(window)
+typedef Owner<SelectionTraits> Selection;              // Selection font(dc, font)
 
 // A w x h bitmap compatible with `like`, selected into a memory DC of its own: draw on
 // dc(), then read bitmap() once the canvas is gone or deselect() has run.
@@ -59,42 +130,18 @@ class MemoryCanvas {
  public:
   MemoryCanvas(HDC like, int w, int h)
       : dc_(CreateCompatibleDC(like)), bitmap_(CreateCompatibleBitmap(like, w, h)) {
-    if (dc_ && bitmap_) old_ = SelectObject(dc_, bitmap_);
+    if (dc_.valid() && bitmap_.valid()) selected_ = Selection(dc_.get(), bitmap_.get());
   }
-  ~MemoryCanvas() {
-    deselect();
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
-  }
-  MemoryCanvas(const MemoryCanvas&) = delete;
-  MemoryCanvas& operator=(const MemoryCanvas&) = delete;
 
-  bool ok() const { return old_ != nullptr; }
-  HDC dc() const { return dc_; }
-  HBITMAP bitmap() const { return bitmap_; }
+  bool ok() const { return selected_.valid(); }
+  HDC dc() const { return dc_.get(); }
+  HBITMAP bitmap() const { return bitmap_.get(); }
   // Takes the bitmap out of the DC, as GDI+ wants before it reads one.
-  void deselect() {
-    if (old_) SelectObject(dc_, old_);
-    old_ = nullptr;
-  }
+  void deselect() { selected_.reset(); }
 
  private:
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_ = nullptr;
-};
-
-// An object selected into a DC for a scope.
-class Selection {
- public:
-  Selection(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-  ~Selection() {
-    if (old_) SelectObject(dc_, old_);
-  }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
+  // In this order, so that the bitmap leaves the DC, then goes, then the DC.
+  OwnedMemoryDc dc_;
+  OwnedGdiBitmap bitmap_;
+  Selection selected_;
 };

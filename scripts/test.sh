@@ -38,8 +38,10 @@ run_tests() {  # run_tests <preset>: ctest, a line per test program, the failure
 step "packages"
 bash scripts/setup.sh
 
-step "layers of the DLL's folders"
+step "who includes whom (the table of floors)"
 bash scripts/check-layers.sh
+step "layout of the DLL's C++ (.clang-format)"
+bash scripts/check-format.sh
 
 step "native build (g++, ASan, UBSan)"
 quiet "$logs/native-configure.log" cmake --preset native

@@ -88,6 +88,13 @@ wine_stop() {
 # not exist yet (a file to be written).
 wine_path() { winepath -w "$(realpath -m -- "$1")" 2>/dev/null; }
 
+# A command's --program-help: its program's own usage, and nothing more is done. Wine
+# must be started.
+show_program_help() {
+  wine "$1" --help </dev/null
+  exit 0
+}
+
 # check_program_options <program.exe> <argument...>: the whole command line a command is
 # about to run one of our Windows programs with, the options handed on from its own
 # command line among them, judged by the program itself before anything is put together
@@ -96,13 +103,6 @@ wine_path() { winepath -w "$(realpath -m -- "$1")" 2>/dev/null; }
 # still to be made. This is the one place a command has its programs' options checked,
 # so that their list is written only in the programs. Wine must be started. Refuses
 # (exit 2) with the program's own reason; fails (1) when the program could not judge.
-# A command's --program-help: its program's own usage, and nothing more is done. Wine
-# must be started.
-show_program_help() {
-  wine "$1" --help </dev/null
-  exit 0
-}
-
 check_program_options() {
   local exe=$1 status=0 reason
   shift

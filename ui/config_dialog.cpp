@@ -47,8 +47,7 @@ bool DockletFolder(DockletInstance* instance, char (&folder)[DockletFolderCapaci
   bool rootFits = HostGetRootFolder(instance->dockletWindow, root);
   if (IsDestroying(instance)) return false;
   bool relativeFits = HostGetRelativeFolder(instance->dockletWindow, relative);
-  return rootFits && relativeFits &&
-         JoinPath(folder, DockletFolderCapacity, root, relative);
+  return rootFits && relativeFits && JoinPath(folder, DockletFolderCapacity, root, relative);
 }
 
 // The dialog of an item that is going away ends with nothing stored. The instance is
@@ -268,9 +267,8 @@ int ShowConfigDialog(DockletInstance* instance, DLGPROC procedure) {
   if (!instance) return -1;
   OpenDialog open(instance, ConfigDialogUi);
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
-                                          MAKEINTRESOURCEW(IDD_CONFIGURE),
-                                          instance->dockletWindow, procedure,
-                                          reinterpret_cast<LPARAM>(instance)));
+                                          MAKEINTRESOURCEW(IDD_CONFIGURE), instance->dockletWindow,
+                                          procedure, reinterpret_cast<LPARAM>(instance)));
 }
 
 INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -311,8 +309,8 @@ void FillImageSetList(const char* folderPath, HWND list, const char* currentName
     entry.cFileName[MAX_PATH - 1] = 0;
     if (!IsImageSetFolder(entry.cFileName, entry.dwFileAttributes)) continue;
     // Inserting at a position does not sort, so the list keeps the listing's order.
-    LRESULT at = SendMessageW(list, CB_INSERTSTRING, inserted,
-                              reinterpret_cast<LPARAM>(entry.cFileName));
+    LRESULT at =
+        SendMessageW(list, CB_INSERTSTRING, inserted, reinterpret_cast<LPARAM>(entry.cFileName));
     if (at < 0) continue;
     if (EqualsIgnoreAsciiCase(entry.cFileName, current))
       SendMessageW(list, CB_SETCURSEL, inserted, 0);
@@ -330,8 +328,7 @@ void FillFontList(DockletInstance* instance, HWND list) {
   EnumFontFamiliesExW(dc.get(), &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
 }
 
-int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType,
-                           LPARAM list) {
+int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM list) {
   if (!font || !(fontType & TRUETYPE_FONTTYPE)) return 1;
   wchar16 face[LF_FACESIZE];
   CopyWide(face, LF_FACESIZE, font->lfFaceName);

@@ -8,11 +8,11 @@
 #include "core/text.h"
 
 enum {
-  ListFolderCapacity = WidePathCapacity,       // the docklet's folder widened for the listing
+  ListFolderCapacity = WidePathCapacity,  // the docklet's folder widened for the listing
   SearchPatternCapacity = 275,
   ImageSetCompareCapacity = WidePathCapacity,  // the current set, as a listed name
-  FontSizeTextCapacity = 25,     // read from the size field
-  SizeTextCapacity = 20,         // written into it
+  FontSizeTextCapacity = 25,                   // read from the size field
+  SizeTextCapacity = 20,                       // written into it
   // The spin control's range. The control writes its value without a thousands
   // separator only up to three digits (its template has no UDS_NOTHOUSANDS, and "1,000"
   // would not read back as a size), so 999 is as far as it can count; every size the

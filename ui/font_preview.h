@@ -36,5 +36,4 @@ void ReleaseFontPreview(HWND dialog, int controlId);
 // The colour chooser over the docklet window, opening at `initial`; `dialog` takes no
 // input while it is open. True, with the pick in `chosen`, when a colour was chosen.
 // One of the item's open dialogs while it lasts, so OnDestroy ends it.
-bool ChooseSampleColor(HWND dialog, DockletInstance* instance, COLORREF initial,
-                       COLORREF* chosen);
+bool ChooseSampleColor(HWND dialog, DockletInstance* instance, COLORREF initial, COLORREF* chosen);

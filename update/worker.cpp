@@ -93,8 +93,7 @@ bool LabelFor(const UpdateSnapshot& snapshot, const UptimeBreakdown& uptime,
 
 void RunOneUpdate(DockletInstance* instance) {
   const UpdateSnapshot snapshot = TakeSnapshot(instance);
-  if (!ComputeUptimeBreakdown(&instance->uptime, snapshot.leadingZeros,
-                              &instance->destroying))
+  if (!ComputeUptimeBreakdown(&instance->uptime, snapshot.leadingZeros, &instance->destroying))
     return;
 
   char label[LabelCapacity];

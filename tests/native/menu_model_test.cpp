@@ -6,12 +6,6 @@
 
 namespace {
 
-struct Expected {
-  unsigned id;
-  unsigned flags;
-  const char* text;
-};
-
 void ExpectMenu(const MenuSettings& s, const unsigned (&flags)[MenuEntryCount]) {
   static const char* const texts[MenuEntryCount] = {
       "Kestrune Settings...", "Update Now", "About Kestrune", "", "Show Title",

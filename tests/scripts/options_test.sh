@@ -92,6 +92,7 @@ before|2|$scratch/none|check-imageset.sh $scratch/none
 before|2|--preview|check-imageset.sh imagesets/icons --preview
 before|2|$scratch/none|check-imageset.sh imagesets/icons --preview $scratch/none/face.png
 program|2|--previw|check-imageset.sh imagesets/icons --previw $scratch/face.png
+before|2|extra|check-format.sh extra
 before|2|extra|check-layers.sh extra
 before|2|--kep|check-reproducible.sh --kep
 before|2|1.5|fuzz.sh 1.5

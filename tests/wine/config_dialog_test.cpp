@@ -20,6 +20,7 @@
 #include "dockhost/iat_patch.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"
+#include "render/win32_objects.h"
 #include "dockhost/dialog_script.h"
 #include "dockhost/held_drawing.h"
 #include "resources/resource.h"
@@ -96,14 +97,13 @@ std::vector<std::wstring> FoldersInListingOrder(const std::string& folder) {
   WIN32_FIND_DATAW entry;
   std::wstring pattern(folder.begin(), folder.end());
   pattern += L"*.*";
-  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  const FindHandle search(FindFirstFileW(pattern.c_str(), &entry));
+  if (!search.valid()) return names;
   do {
     std::wstring name = entry.cFileName;
     if (name != L"." && name != L".." && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
       names.push_back(name);
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
+  } while (FindNextFileW(search.get(), &entry));
   return names;
 }
 
@@ -501,11 +501,12 @@ TEST_F(ConfigDialog, FontListHoldsEachTrueTypeFamilyOnce) {
   std::vector<std::wstring> items;
   Run({[&](HWND d) { items = ItemsOf(d, IDC_FONT); }, CancelStep()});
   Reported reported;
-  HDC dc = GetDC(window_.get());
-  LOGFONTW query = {};
-  query.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExW(dc, &query, Collect, reinterpret_cast<LPARAM>(&reported), 0);
-  ReleaseDC(window_.get(), dc);
+  {
+    const WindowDc dc(window_.get());
+    LOGFONTW query = {};
+    query.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(dc.get(), &query, Collect, reinterpret_cast<LPARAM>(&reported), 0);
+  }
 
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(std::count(items.begin(), items.end(), L"Tahoma"), 1);
@@ -761,8 +762,8 @@ TEST_F(ConfigDialog, OkWhileUpdatesRunSwapsSettingsAndPicturesWhole) {
   LoadImageSet(item_);
   Hammer hammer;
   hammer.item = item_;
-  HANDLE thread = CreateThread(nullptr, 0, KeepUpdating, &hammer, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
+  const OwnedHandle thread(CreateThread(nullptr, 0, KeepUpdating, &hammer, 0, nullptr));
+  ASSERT_TRUE(thread.valid());
   for (int round = 0; round < 16; ++round) {
     const wchar_t* set = round % 2 ? L"icons" : L"Big";
     std::wstring title(499, round % 2 ? L'a' : L'b');
@@ -774,8 +775,7 @@ TEST_F(ConfigDialog, OkWhileUpdatesRunSwapsSettingsAndPicturesWhole) {
     EXPECT_EQ(std::wstring(item_->imagesFolder), set);
   }
   hammer.stop = true;
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  WaitForSingleObject(thread.get(), INFINITE);
   StopUpdateWorker(item_);
   EXPECT_GT(hammer.snapshots.load(), 0);
   EXPECT_EQ(hammer.tornTitles.load(), 0);
@@ -795,16 +795,12 @@ struct LetGoLater {
     r->drawing->Release();
     return 0;
   }
-  explicit LetGoLater(HeldDrawing* held) : drawing(held) {
-    thread = CreateThread(nullptr, 0, After, this, 0, nullptr);
-  }
-  ~LetGoLater() {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  }
+  explicit LetGoLater(HeldDrawing* held)
+      : drawing(held), thread(CreateThread(nullptr, 0, After, this, 0, nullptr)) {}
+  ~LetGoLater() { WaitForSingleObject(thread.get(), INFINITE); }
   HeldDrawing* drawing;
-  HANDLE thread;
   std::atomic<bool> letGo{false};
+  OwnedHandle thread;  // last: the thread starts once the rest is ready
 };
 
 TEST_F(ConfigDialog, OkDuringADrawingWaitsForItsEnd) {

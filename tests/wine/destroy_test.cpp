@@ -26,6 +26,7 @@
 #include "dockhost/held_drawing.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
+#include "render/win32_objects.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "update/timer.h"
@@ -521,25 +522,23 @@ TEST_F(Destroy, APerformanceQueryThatNeverFitsStopsAtTheNextStep) {
 struct ReleaseLater {
   static DWORD WINAPI After(LPVOID self) {
     auto r = static_cast<ReleaseLater*>(self);
-    if (WaitForSingleObject(r->cancel, r->ms) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(r->cancel.get(), r->ms) == WAIT_TIMEOUT) {
       r->fired = true;
       r->drawing->Release();
     }
     return 0;
   }
   ReleaseLater(HeldDrawing* held, DWORD wait) : drawing(held), ms(wait) {
-    cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    thread = CreateThread(nullptr, 0, After, this, 0, nullptr);
+    cancel.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    thread.reset(CreateThread(nullptr, 0, After, this, 0, nullptr));
   }
   ~ReleaseLater() {
-    SetEvent(cancel);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    CloseHandle(cancel);
+    SetEvent(cancel.get());
+    WaitForSingleObject(thread.get(), INFINITE);
   }
   HeldDrawing* drawing;
   DWORD ms;
-  HANDLE cancel, thread;
+  OwnedHandle cancel, thread;
   std::atomic<bool> fired{false};
 };
 

@@ -439,6 +439,8 @@ int WINAPI NothingChosen(HMENU menu, UINT, int, int, int, HWND, const RECT*) {
   g_menuCalls.push_back(menu ? "TrackPopupMenu" : "TrackPopupMenu without a menu");
   return 0;
 }
+// Stands in for the docklet's own DestroyMenu and passes the call on: the menu is the
+// docklet's to give back, not ours to own.
 BOOL WINAPI RecordDestroyMenu(HMENU menu) {
   g_menuCalls.push_back(menu ? "DestroyMenu" : "DestroyMenu without a menu");
   return DestroyMenu(menu);

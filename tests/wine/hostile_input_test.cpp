@@ -16,6 +16,7 @@
 #include "dockhost/dock_host.h"
 #include "dockhost/perf_block.h"
 #include "render/msvc_image.h"
+#include "render/win32_objects.h"
 #include "tests/wine/support.h"
 #include "uptime/breakdown.h"
 #include "uptime/perf_parse.h"
@@ -425,13 +426,12 @@ std::string CorpusFolder() {
 std::vector<std::pair<std::string, std::string>> CorpusBlocks() {
   std::vector<std::pair<std::string, std::string>> blocks;
   WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((CorpusFolder() + "*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return blocks;
+  const FindHandle search(FindFirstFileA((CorpusFolder() + "*").c_str(), &entry));
+  if (!search.valid()) return blocks;
   do {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     blocks.emplace_back(entry.cFileName, ReadBytes(CorpusFolder() + entry.cFileName));
-  } while (FindNextFileA(search, &entry));
-  FindClose(search);
+  } while (FindNextFileA(search.get(), &entry));
   return blocks;
 }
 

@@ -10,6 +10,7 @@
 #include "dockhost/iat_patch.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"
+#include "render/win32_objects.h"
 #include "tests/wine/support.h"
 
 using testing_support::TempDir;
@@ -207,11 +208,10 @@ DWORD WINAPI TryTakeLock(LPVOID) {
 
 // Whether another thread could take the instance's lock right now.
 bool LockIsFree() {
-  HANDLE thread = CreateThread(nullptr, 0, TryTakeLock, nullptr, 0, nullptr);
-  WaitForSingleObject(thread, INFINITE);
+  const OwnedHandle thread(CreateThread(nullptr, 0, TryTakeLock, nullptr, 0, nullptr));
+  WaitForSingleObject(thread.get(), INFINITE);
   DWORD free = 0;
-  GetExitCodeThread(thread, &free);
-  CloseHandle(thread);
+  GetExitCodeThread(thread.get(), &free);
   return free != 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "render/win32_objects.h"
 #include "tests/wine/support.h"
 
 using testing_support::MakeDir;
@@ -238,15 +239,14 @@ std::vector<std::string> ShippedSets() {
   for (char& c : root)
     if (c == '/') c = '\\';
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((root + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return sets;
+  const FindHandle search(FindFirstFileA((root + "*").c_str(), &found));
+  if (!search.valid()) return sets;
   do {
     const std::string name = found.cFileName;
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name[0] != '.' &&
         GetFileAttributesA((root + name + "\\0.png").c_str()) != INVALID_FILE_ATTRIBUTES)
       sets.push_back(root + name);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  } while (FindNextFileA(search.get(), &found));
   return sets;
 }
 

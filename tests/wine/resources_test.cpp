@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/win32_objects.h"
 #include "tests/wine/support.h"
 
 #include <commctrl.h>
@@ -581,14 +582,14 @@ TEST(VersionBlock, OneStringTableInOrderAndTheTranslation) {
 
 // What Explorer's properties page shows comes through the system's own reader.
 TEST(VersionBlock, SystemReaderFindsTheStrings) {
-  HMODULE version = LoadLibraryW(L"version.dll");
-  ASSERT_NE(version, nullptr);
+  const OwnedModule version(LoadLibraryW(L"version.dll"));
+  ASSERT_TRUE(version.valid());
   auto sizeOf = reinterpret_cast<DWORD(WINAPI*)(LPCWSTR, LPDWORD)>(
-      reinterpret_cast<void*>(GetProcAddress(version, "GetFileVersionInfoSizeW")));
+      reinterpret_cast<void*>(GetProcAddress(version.get(), "GetFileVersionInfoSizeW")));
   auto infoOf = reinterpret_cast<BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID)>(
-      reinterpret_cast<void*>(GetProcAddress(version, "GetFileVersionInfoW")));
+      reinterpret_cast<void*>(GetProcAddress(version.get(), "GetFileVersionInfoW")));
   auto query = reinterpret_cast<BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT)>(
-      reinterpret_cast<void*>(GetProcAddress(version, "VerQueryValueW")));
+      reinterpret_cast<void*>(GetProcAddress(version.get(), "VerQueryValueW")));
   ASSERT_TRUE(sizeOf && infoOf && query);
   wchar_t path[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(testing_support::Docklet(), path, MAX_PATH), 0u);
@@ -618,7 +619,6 @@ TEST(VersionBlock, SystemReaderFindsTheStrings) {
   ASSERT_EQ(length, 4u);
   EXPECT_EQ(static_cast<const WORD*>(translation)[0], 0x080A);
   EXPECT_EQ(static_cast<const WORD*>(translation)[1], 1200);
-  FreeLibrary(version);
 }
 
 // ---- the manifest ----

@@ -54,8 +54,8 @@ std::wstring LongPath(const std::string& path) {
 
 bool RemoveTree(const std::string& dir) {
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(LongPath(dir + "*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
+  // Closed before the folder is removed.
+  if (const FindHandle search(FindFirstFileW(LongPath(dir + "*").c_str(), &fd)); search.valid()) {
     do {
       std::wstring name = fd.cFileName;
       if (name == L"." || name == L"..") continue;
@@ -64,8 +64,7 @@ bool RemoveTree(const std::string& dir) {
         RemoveTree(full + "\\");
       else
         DeleteFileW(LongPath(full).c_str());
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+    } while (FindNextFileW(search.get(), &fd));
   }
   return RemoveDirectoryW(LongPath(dir).c_str());
 }
@@ -94,24 +93,23 @@ bool MakeDir(const std::string& path) {
 }
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h =
-      CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  const OwnedFile file(
+      CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!file.valid()) return false;
   DWORD written = 0;
-  BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
+  BOOL ok =
+      WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   return ok && written == bytes.size();
 }
 
 std::string ReadBytes(const std::string& path) {
-  HANDLE h = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::string();
+  const OwnedFile file(CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+  if (!file.valid()) return std::string();
   std::string out;
   char chunk[4096];
   DWORD got = 0;
-  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got) out.append(chunk, got);
-  CloseHandle(h);
+  while (ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got) out.append(chunk, got);
   return out;
 }
 

@@ -17,6 +17,7 @@
 #include "core/instance.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
+#include "render/win32_objects.h"
 #include "tests/wine/support.h"
 #include "update/timer.h"
 
@@ -131,16 +132,12 @@ class Unload : public ::testing::Test {
 
   // Waits for the worker thread `id` to end; its exit code, or -1 when it did not.
   static long WaitForThreadEnd(DWORD id, DWORD timeoutMs) {
-    HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id);
-    if (!thread) return 0;  // gone already
-    long result = -1;
-    if (WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0) {
-      DWORD code = 1;
-      GetExitCodeThread(thread, &code);
-      result = static_cast<long>(code);
-    }
-    CloseHandle(thread);
-    return result;
+    const OwnedHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id));
+    if (!thread.valid()) return 0;  // gone already
+    if (WaitForSingleObject(thread.get(), timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 1;
+    GetExitCodeThread(thread.get(), &code);
+    return static_cast<long>(code);
   }
 
   void ExpectEachStartupShutDownOnce() {
@@ -159,7 +156,8 @@ class Unload : public ::testing::Test {
 };
 
 TEST_F(Unload, FreeLibraryDuringAWorkersLastStepsWaitsForItsEnd) {
-  g_workerHeldUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const OwnedHandle workerHeldUp(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  g_workerHeldUp = workerHeldUp.get();
   g_closingWorker = 0;
   g_heldUp = false;
   g_realClose = reinterpret_cast<CloseHandleFn>(PatchForGood(
@@ -180,7 +178,6 @@ TEST_F(Unload, FreeLibraryDuringAWorkersLastStepsWaitsForItsEnd) {
   FreeLibrary(module_);
   EXPECT_EQ(WaitForThreadEnd(worker, 5000), 0);
   EXPECT_TRUE(WaitUntil([&] { return !Loaded(); })) << "the module stayed loaded";
-  CloseHandle(g_workerHeldUp);
 }
 
 TEST_F(Unload, ADestructionWhileTheHostSitsOnAWorkerIsBounded) {

@@ -26,6 +26,7 @@
 #include "dockhost/program.h"
 #include "dockhost/scoped_gdiplus.h"
 #include "render/msvc_image.h"
+#include "render/win32_objects.h"
 #include "tools/bench/bare_face.h"
 #include "update/timer.h"
 
@@ -90,10 +91,9 @@ bool AwaitWorkers(Instance item) {
   bool ended = true;
   for (LONG i = std::max<LONG>(0, begun - WorkerIdsKept); i < begun; ++i) {
     // None when the thread is already gone.
-    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, g_workerIds[i % WorkerIdsKept]);
-    if (!thread) continue;
-    if (WaitForSingleObject(thread, UpdateWaitMs) != WAIT_OBJECT_0) ended = false;
-    CloseHandle(thread);
+    const OwnedHandle thread(OpenThread(SYNCHRONIZE, FALSE, g_workerIds[i % WorkerIdsKept]));
+    if (!thread.valid()) continue;
+    if (WaitForSingleObject(thread.get(), UpdateWaitMs) != WAIT_OBJECT_0) ended = false;
   }
   return ended;
 }
@@ -106,11 +106,10 @@ DWORD WINAPI EmptyThread(LPVOID) { return 0; }
 // the wait for the thread's run, are left out of the time (and out of the next update).
 int64_t TimedBareThreadStart() {
   const int64_t t0 = Now();
-  HANDLE thread = CreateThread(nullptr, 0, EmptyThread, nullptr, 0, nullptr);
+  const OwnedHandle thread(CreateThread(nullptr, 0, EmptyThread, nullptr, 0, nullptr));
   const int64_t t1 = Now();
-  if (!thread) return -1;
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  if (!thread.valid()) return -1;
+  WaitForSingleObject(thread.get(), INFINITE);
   return t1 - t0;
 }
 

@@ -68,15 +68,45 @@ struct Item {
 // Wider than the face, so that the uptime written out fits under it.
 const int FaceSize = 128, ItemWidth = 184, LabelHeight = 24, FaceLeft = (ItemWidth - FaceSize) / 2;
 const UINT FaceChanged = WM_APP + 1, LabelChanged = WM_APP + 2;
+const UINT ClockTickMs = 100;
+const int ClosingTicksAtMost = 100;  // ten seconds to close, then the run ends anyway
 
-dockhost::DockletExports g_docklet;
-std::vector<Item> g_items;
-dockhost::DockletFolder<char> g_folder;  // root and relative, as the dock answers them
-std::string g_ini;
-bool g_printLabels = false;
+struct Options {
+  std::string folder, png, open, shot, ini;
+  int instances = 1, seconds = 0;
+  bool printLabels = false;
+};
 
-Item* ItemOf(HWND window) {
-  for (Item& item : g_items)
+// The run's clock: started once the items are up, with its end (none when 0).
+struct RunClock {
+  ULONGLONG start = 0, limitMs = 0;
+  ULONGLONG Elapsed() const { return GetTickCount64() - start; }
+  bool Over() const { return limitMs && Elapsed() >= limitMs; }
+};
+
+// Everything one run of the dock holds.
+struct Dock {
+  Options options;  // the ini file made full once the folder is known
+  dockhost::DockletExports docklet;
+  dockhost::DockletFolder<char> folder;  // root and relative, as the dock answers them
+  std::vector<Item> items;
+  OwnedImage background;  // shared by the items: one image set path per run is enough
+  std::string backgroundPath;
+  // How deep this thread is in calls to the docklet: a message loop that runs while it
+  // is above 0 is one of the docklet's (a dialog's or a menu's), not ours.
+  int inDocklet = 0;
+  RunClock clock;
+  PerfDataAnswer* perf = nullptr;
+  uint32_t servedUptime = UINT32_MAX;  // none yet
+  int closingTicks = 0;
+};
+
+// The run, for the item windows' procedure and the thread's timer, which carry no
+// pointer of ours.
+Dock* g_dock = nullptr;
+
+Item* ItemOf(Dock& dock, HWND window) {
+  for (Item& item : dock.items)
     if (item.window == window) return &item;
   return nullptr;
 }
@@ -84,13 +114,12 @@ Item* ItemOf(HWND window) {
 // ---- the System performance object, answered from the machine's uptime ----
 
 uint32_t MachineUptimeSeconds() {
-  HANDLE f = CreateFileA("Z:\\proc\\uptime", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f != INVALID_HANDLE_VALUE) {
+  const OwnedFile f(CreateFileA("Z:\\proc\\uptime", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  if (f.valid()) {
     char text[64] = {};
     DWORD got = 0;
-    ReadFile(f, text, sizeof text - 1, &got, nullptr);
-    CloseHandle(f);
+    ReadFile(f.get(), text, sizeof text - 1, &got, nullptr);
     if (got) return static_cast<uint32_t>(strtoul(text, nullptr, 10));
   }
   return static_cast<uint32_t>(GetTickCount64() / 1000);
@@ -98,19 +127,14 @@ uint32_t MachineUptimeSeconds() {
 
 // ---- drawing an item: background, face, label ----
 
-GpImage* g_background = nullptr;  // shared by the items: one image set path per run is enough
-std::string g_backgroundPath;
-
-void LoadBackground(const std::string& relativePath) {
-  std::string full = g_folder.root + relativePath;
-  if (full == g_backgroundPath) return;
-  g_backgroundPath = full;
-  if (g_background) GdipDisposeImage(g_background);
-  g_background = nullptr;
-  GdipLoadImageFromFile(dockhost::Widen(full).c_str(), &g_background);
+void LoadBackground(Dock& dock, const std::string& relativePath) {
+  std::string full = dock.folder.root + relativePath;
+  if (full == dock.backgroundPath) return;
+  dock.backgroundPath = full;
+  GdipLoadImageFromFile(dockhost::Widen(full).c_str(), dock.background.out());
 }
 
-void Paint(Item& item) {
+void Paint(const Dock& dock, Item& item) {
   PaintDc dc(item.window);
   RECT all;
   GetClientRect(item.window, &all);
@@ -118,16 +142,17 @@ void Paint(Item& item) {
   if (!canvas.ok()) return;
   HDC mem = canvas.dc();
   FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
-  GpGraphics* g = nullptr;
-  if (GdipCreateFromHDC(mem, &g) == Ok) {
-    GdipSetInterpolationMode(g, InterpolationModeHighQuality);
-    if (g_background) GdipDrawImageRectI(g, g_background, FaceLeft, 0, FaceSize, FaceSize);
+  OwnedGraphics g;
+  if (GdipCreateFromHDC(mem, g.out()) == Ok) {
+    GdipSetInterpolationMode(g.get(), InterpolationModeHighQuality);
+    if (dock.background.get())
+      GdipDrawImageRectI(g.get(), dock.background.get(), FaceLeft, 0, FaceSize, FaceSize);
     dockhost::WithLatestOverlay(item.window, [&](MsvcImage* face) {
       if (face && face->nativeImage)
-        GdipDrawImageRectI(g, static_cast<GpImage*>(face->nativeImage), FaceLeft, 0, FaceSize,
-                           FaceSize);
+        GdipDrawImageRectI(g.get(), static_cast<GpImage*>(face->nativeImage), FaceLeft, 0,
+                           FaceSize, FaceSize);
     });
-    GdipDeleteGraphics(g);
+    g.reset();  // GDI+ is done with the DC before GDI writes the label
   }
   RECT label = {0, FaceSize, all.right, all.bottom};
   SetBkMode(mem, TRANSPARENT);
@@ -139,56 +164,59 @@ void Paint(Item& item) {
   BitBlt(dc.get(), 0, 0, all.right, all.bottom, mem, 0, 0, SRCCOPY);
 }
 
-void WriteFace(Item& item) {
+void WriteFace(const Dock& dock, Item& item) {
   if (item.png.empty()) return;
   dockhost::WithLatestOverlay(item.window, [&](MsvcImage* face) {
     if (face)
-      dockhost::WriteDockIconPng(g_backgroundPath.c_str(), static_cast<GpImage*>(NativeOf(face)),
-                                 FaceSize, item.png.c_str());
+      dockhost::WriteDockIconPng(dock.backgroundPath.c_str(),
+                                 static_cast<GpImage*>(NativeOf(face)), FaceSize,
+                                 item.png.c_str());
   });
 }
 
-// How deep this thread is in calls to the docklet: a message loop that runs while it is
-// above 0 is one of the docklet's (a dialog's or a menu's), not ours.
-int g_inDocklet = 0;
 struct InDocklet {
-  InDocklet() { ++g_inDocklet; }
-  ~InDocklet() { --g_inDocklet; }
+  explicit InDocklet(Dock& dock) : dock_(dock) { ++dock_.inDocklet; }
+  ~InDocklet() { --dock_.inDocklet; }
+  Dock& dock_;
 };
 
 LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  InDocklet inside;
-  Item* item = ItemOf(window);
+  if (!g_dock) return DefWindowProcW(window, message, wParam, lParam);
+  Dock& dock = *g_dock;
+  const dockhost::DockletExports& docklet = dock.docklet;
+  InDocklet inside(dock);
+  Item* item = ItemOf(dock, window);
   // Every message of the item's window goes to the docklet, as the real dock does.
-  if (item && item->instance) g_docklet.message(item->instance, window, message, wParam, lParam);
+  if (item && item->instance) docklet.message(item->instance, window, message, wParam, lParam);
   if (!item) return DefWindowProcW(window, message, wParam, lParam);
   POINT cursor = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   SIZE size = {FaceSize, FaceSize};
   switch (message) {
     case WM_PAINT:
-      Paint(*item);
+      Paint(dock, *item);
       return 0;
     case FaceChanged:
-      if (wParam == 1) LoadBackground(dockhost::LatestImageFile(window));  // a new image set
-      WriteFace(*item);
+      if (wParam == 1) LoadBackground(dock, dockhost::LatestImageFile(window));  // a new set
+      WriteFace(dock, *item);
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case LabelChanged:
       item->lastLabel = dockhost::LatestLabel(window);
-      if (g_printLabels) {
-        printf("item %d: %s\n", static_cast<int>(item - &g_items[0]) + 1, item->lastLabel.c_str());
+      if (dock.options.printLabels) {
+        printf("item %d: %s\n", static_cast<int>(item - &dock.items[0]) + 1,
+               item->lastLabel.c_str());
         fflush(stdout);
       }
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case WM_LBUTTONUP:
-      if (g_docklet.leftClick) g_docklet.leftClick(item->instance, &cursor, &size);
+      if (docklet.leftClick) docklet.leftClick(item->instance, &cursor, &size);
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (g_docklet.doubleClick) g_docklet.doubleClick(item->instance, &cursor, &size);
+      if (docklet.doubleClick) docklet.doubleClick(item->instance, &cursor, &size);
       return 0;
     case WM_RBUTTONUP:
-      if (g_docklet.rightClick) g_docklet.rightClick(item->instance, &cursor, &size);
+      if (docklet.rightClick) docklet.rightClick(item->instance, &cursor, &size);
       return 0;
     case WM_CLOSE:
       PostQuitMessage(0);
@@ -207,9 +235,9 @@ std::string Numbered(const std::string& path, int n) {
 }
 
 // The item windows as they are on the screen, side by side, as one PNG.
-bool SaveDockShot(const std::string& path) {
+bool SaveDockShot(const Dock& dock, const std::string& path) {
   RECT all = {};
-  for (const Item& item : g_items) {
+  for (const Item& item : dock.items) {
     RECT r;
     GetWindowRect(item.window, &r);
     UnionRect(&all, &all, &r);
@@ -226,11 +254,6 @@ bool SaveDockShot(const std::string& path) {
          dockhost::SavePng(picture.get(), path.c_str());
 }
 
-struct Options {
-  std::string folder, png, open, shot;
-  int instances = 1, seconds = 0;
-};
-
 // "" when the folder a file named on the command line goes in is there; else why not.
 std::string MissingFolderOf(const std::string& option, const std::string& file) {
   const std::wstring folder = dockhost::FolderOfFile(dockhost::Widen(file));
@@ -245,9 +268,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
     if (options.Is("--folder")) options.Value(&o->folder, "a folder");
     else if (options.Is("--instances")) options.Number(1, 16, &o->instances);
     else if (options.Is("--seconds")) options.Number(0, 100000000, &o->seconds);
-    else if (options.Is("--print-labels")) g_printLabels = true;
+    else if (options.Is("--print-labels")) o->printLabels = true;
     else if (options.Is("--png")) options.Value(&o->png, "a file name");
-    else if (options.Is("--ini")) options.Value(&g_ini, "a file name");
+    else if (options.Is("--ini")) options.Value(&o->ini, "a file name");
     else if (options.Is("--open")) {
       if (options.Value(&o->open) && o->open != "configure" && o->open != "about" &&
           o->open != "menu")
@@ -266,7 +289,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
     fprintf(stderr, "dock: %s\n", missing.c_str());
     return 2;
   }
-  for (const auto& file : {std::make_pair("--png", o->png), std::make_pair("--ini", g_ini),
+  for (const auto& file : {std::make_pair("--png", o->png), std::make_pair("--ini", o->ini),
                            std::make_pair("--shot", o->shot)}) {
     if (file.second.empty()) continue;
     missing = MissingFolderOf(file.first, file.second);
@@ -278,10 +301,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
   return -1;
 }
 
-void HookHost() {
+void HookHost(const Dock& dock) {
   dockhost::Reset();
   dockhost::SetRecording(false);  // this dock may run for weeks
-  dockhost::SetDefaultFolders(g_folder.root, g_folder.relative);
+  dockhost::SetDefaultFolders(dock.folder.root, dock.folder.relative);
   dockhost::SetHook([](const dockhost::Call& call) {
     // Called on the docklet's threads: the item's own thread does the drawing.
     if (call.function == "DockletSetImageOverlay")
@@ -294,7 +317,8 @@ void HookHost() {
 }
 
 // A window per item, side by side, each with its INI group, and OnCreate for each.
-void CreateItems(const Options& o) {
+void CreateItems(Dock& dock) {
+  const Options& o = dock.options;
   WNDCLASSW wc = {};
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = ItemProc;
@@ -304,9 +328,9 @@ void CreateItems(const Options& o) {
   RegisterClassW(&wc);
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-  g_items.resize(o.instances);
+  dock.items.resize(o.instances);
   for (int i = 0; i < o.instances; ++i) {
-    Item& item = g_items[i];
+    Item& item = dock.items[i];
     item.group = "Kestrune" + std::to_string(i + 1);
     item.png = o.png.empty() ? "" : Numbered(o.png, i + 1);
     RECT r = {0, 0, ItemWidth, FaceSize + LabelHeight};
@@ -315,43 +339,33 @@ void CreateItems(const Options& o) {
                                   20 + i * (ItemWidth + 12), 20, r.right - r.left,
                                   r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
   }
-  for (Item& item : g_items) {
-    item.instance = g_docklet.create(item.window, g_docklet.module,
-                                     const_cast<char*>(g_ini.c_str()),
-                                     const_cast<char*>(item.group.c_str()));
-    LoadBackground(dockhost::LatestImageFile(item.window));
+  for (Item& item : dock.items) {
+    item.instance =
+        dock.docklet.create(item.window, dock.docklet.module, const_cast<char*>(o.ini.c_str()),
+                            const_cast<char*>(item.group.c_str()));
+    LoadBackground(dock, dockhost::LatestImageFile(item.window));
     ShowWindow(item.window, SW_SHOWNOACTIVATE);
   }
 }
 
-void OpenOnFirstItem(const std::string& what) {
-  Item& first = g_items[0];
+void OpenOnFirstItem(const Dock& dock) {
+  const std::string& what = dock.options.open;
+  const dockhost::DockletExports& docklet = dock.docklet;
+  const Item& first = dock.items[0];
   POINT cursor = {64, 64};
   SIZE size = {FaceSize, FaceSize};
-  if (what == "configure" && g_docklet.configure) g_docklet.configure(first.instance);
-  else if (what == "about" && g_docklet.about) g_docklet.about(first.instance);
-  else if (what == "menu" && g_docklet.rightClick)
-    g_docklet.rightClick(first.instance, &cursor, &size);
+  if (what == "configure" && docklet.configure) docklet.configure(first.instance);
+  else if (what == "about" && docklet.about) docklet.about(first.instance);
+  else if (what == "menu" && docklet.rightClick)
+    docklet.rightClick(first.instance, &cursor, &size);
 }
 
 // The machine's uptime for the docklet's query, served anew whenever it has moved on.
-void ServeMachineUptime(PerfDataAnswer& perf) {
-  static uint32_t served = UINT32_MAX;  // none yet
+void ServeMachineUptime(Dock& dock) {
   const uint32_t uptime = MachineUptimeSeconds();
-  if (uptime != served) perf.Serve(dockhost::SystemUptimeBlock(served = uptime));
+  if (uptime != dock.servedUptime)
+    dock.perf->Serve(dockhost::SystemUptimeBlock(dock.servedUptime = uptime));
 }
-
-// The run's clock: started once the items are up, with its end (none when 0).
-struct RunClock {
-  ULONGLONG start = 0, limitMs = 0;
-  ULONGLONG Elapsed() const { return GetTickCount64() - start; }
-  bool Over() const { return limitMs && Elapsed() >= limitMs; }
-};
-RunClock g_clock;
-PerfDataAnswer* g_perf = nullptr;
-int g_closingTicks = 0;
-const UINT ClockTickMs = 100;
-const int ClosingTicksAtMost = 100;  // ten seconds to close, then the run ends anyway
 
 // While a dialog or menu of the docklet's is up (opened with --open or by a click), its
 // modal loop runs instead of ours. This timer of the thread, which any loop dispatches,
@@ -359,13 +373,14 @@ const int ClosingTicksAtMost = 100;  // ten seconds to close, then the run ends 
 // the menu and closes the dialogs as a person would, without a choice made, so that our
 // loop gets back and ends the run.
 void CALLBACK ClockTick(HWND, UINT, UINT_PTR, DWORD) {
-  ServeMachineUptime(*g_perf);
-  if (!g_clock.Over() || g_inDocklet == 0) return;
-  if (g_closingTicks++ == 0) {
+  Dock& dock = *g_dock;
+  ServeMachineUptime(dock);
+  if (!dock.clock.Over() || dock.inDocklet == 0) return;
+  if (dock.closingTicks++ == 0) {
     printf("dock: time is up; closing the docklet's dialog or menu\n");
     fflush(stdout);
   }
-  if (g_closingTicks > ClosingTicksAtMost) {
+  if (dock.closingTicks > ClosingTicksAtMost) {
     fprintf(stderr, "dock: the dialog or menu did not close; the run ends without saving\n");
     ExitProcess(1);
   }
@@ -374,23 +389,22 @@ void CALLBACK ClockTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 // The dock's message loop until the time is up or a window is closed.
-void Run(const Options& o, PerfDataAnswer& perf) {
-  g_clock.start = GetTickCount64();
-  g_clock.limitMs = static_cast<ULONGLONG>(o.seconds) * 1000;
-  g_perf = &perf;
+void Run(Dock& dock) {
+  dock.clock.start = GetTickCount64();
+  dock.clock.limitMs = static_cast<ULONGLONG>(dock.options.seconds) * 1000;
   const UINT_PTR clock = SetTimer(nullptr, 0, ClockTickMs, ClockTick);
-  bool opened = o.open.empty();
+  bool opened = dock.options.open.empty();
   for (;;) {
-    if (g_clock.Over()) break;
-    if (!opened && g_clock.Elapsed() >= 1000) {
+    if (dock.clock.Over()) break;
+    if (!opened && dock.clock.Elapsed() >= 1000) {
       opened = true;
-      printf("dock: opening %s on item 1\n", o.open.c_str());
+      printf("dock: opening %s on item 1\n", dock.options.open.c_str());
       fflush(stdout);
-      InDocklet inside;
-      OpenOnFirstItem(o.open);
+      InDocklet inside(dock);
+      OpenOnFirstItem(dock);
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    ServeMachineUptime(perf);
+    ServeMachineUptime(dock);
     MSG msg;
     bool quit = false;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -404,14 +418,14 @@ void Run(const Options& o, PerfDataAnswer& perf) {
 }
 
 // As ObjectDock quits: each item saved, destroyed and its window closed.
-void CloseItems() {
-  for (Item& item : g_items) {
-    if (g_docklet.save)
-      g_docklet.save(item.instance, const_cast<char*>(g_ini.c_str()),
-                     const_cast<char*>(item.group.c_str()), FALSE);
-    g_docklet.destroy(item.instance, item.window);
+void CloseItems(Dock& dock) {
+  for (Item& item : dock.items) {
+    if (dock.docklet.save)
+      dock.docklet.save(item.instance, const_cast<char*>(dock.options.ini.c_str()),
+                        const_cast<char*>(item.group.c_str()), FALSE);
+    dock.docklet.destroy(item.instance, item.window);
     item.instance = nullptr;
-    WriteFace(item);  // once more, now that no worker can replace the face
+    WriteFace(dock, item);  // once more, now that no worker can replace the face
     DestroyWindow(item.window);
   }
   dockhost::Reset();
@@ -420,33 +434,37 @@ void CloseItems() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
+  Dock dock;
+  Options& o = dock.options;
   const int parsed = ParseOptions(argc, argv, &o);
   if (parsed >= 0) return parsed;
   const std::string folder = dockhost::FullPath(o.folder.empty() ? dockhost::ProgramFolder() : o.folder);
-  g_folder = dockhost::SplitDockletFolder(folder);
-  g_ini = dockhost::FullPath(g_ini.empty() ? g_folder.root + g_folder.relative + "dock.ini" : g_ini);
+  dock.folder = dockhost::SplitDockletFolder(folder);
+  o.ini = dockhost::FullPath(o.ini.empty() ? dock.folder.root + dock.folder.relative + "dock.ini"
+                                           : o.ini);
   if (!o.png.empty()) o.png = dockhost::FullPath(o.png);
 
   dockhost::RegisterDockControls();
   dockhost::ScopedGdiplus gdiplus;
   std::string error;
-  if (!dockhost::LoadDocklet(folder, &g_docklet, &error)) {
+  if (!dockhost::LoadDocklet(folder, &dock.docklet, &error)) {
     fprintf(stderr, "dock: %s\n", error.c_str());
     return 2;
   }
-  PerfDataAnswer perf(g_docklet.module);
-  ServeMachineUptime(perf);
-  HookHost();
-  CreateItems(o);
-  Run(o, perf);
+  PerfDataAnswer perf(dock.docklet.module);
+  dock.perf = &perf;
+  g_dock = &dock;
+  ServeMachineUptime(dock);
+  HookHost(dock);
+  CreateItems(dock);
+  Run(dock);
   if (!o.shot.empty()) {
-    for (Item& item : g_items)
+    for (Item& item : dock.items)
       RedrawWindow(item.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    if (!SaveDockShot(dockhost::FullPath(o.shot)))
+    if (!SaveDockShot(dock, dockhost::FullPath(o.shot)))
       fprintf(stderr, "dock: no picture saved to %s\n", o.shot.c_str());
   }
-  CloseItems();
-  if (g_background) GdipDisposeImage(g_background);
+  CloseItems(dock);
+  dock.background.reset();  // before GDI+ ends
   return 0;
 }

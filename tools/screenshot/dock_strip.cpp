@@ -26,27 +26,21 @@ const DWORD WaitMs = 20000;  // Wine's GDI+ is slow; a first face may take a whi
 
 struct Strip {
   int width = 0, height = 0;
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
+  // In this order, so that the bitmap leaves the DC, then goes, then the DC.
+  OwnedMemoryDc dc;
+  OwnedGdiBitmap bitmap;
+  Selection selected;
   DWORD* pixels = nullptr;  // BGRX, top row first
 
   Strip(int w, int h) : width(w), height(h) {
     BITMAPINFO info = dockhost::TopDownDib(w, h);
     void* bits = nullptr;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc.reset(CreateCompatibleDC(nullptr));
+    bitmap.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     pixels = static_cast<DWORD*>(bits);
-    if (dc && bitmap) old = SelectObject(dc, bitmap);
+    if (dc.valid() && bitmap.valid()) selected = Selection(dc.get(), bitmap.get());
   }
-  ~Strip() {
-    if (old) SelectObject(dc, old);
-    if (bitmap) DeleteObject(bitmap);
-    if (dc) DeleteDC(dc);
-  }
-  Strip(const Strip&) = delete;
-  Strip& operator=(const Strip&) = delete;
-  bool ok() const { return old && pixels; }
+  bool ok() const { return selected.valid() && pixels; }
 };
 
 // The dock's shelf: a dark band, lighter at the top, as a dock strip is drawn behind
@@ -193,13 +187,13 @@ bool ShootDockStrip(const DockStripRequest& r) {
   }
   std::vector<RECT> labels(r.items);
   if (ok) {
-    SetBkMode(strip.dc, TRANSPARENT);
-    SetTextColor(strip.dc, RGB(255, 255, 255));
-    Selection font(strip.dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(strip.dc.get(), TRANSPARENT);
+    SetTextColor(strip.dc.get(), RGB(255, 255, 255));
+    Selection font(strip.dc.get(), GetStockObject(DEFAULT_GUI_FONT));
     for (int i = 0; i < r.items; ++i) {
       labels[i] = {Margin + i * ItemWidth, Margin + Face, Margin + (i + 1) * ItemWidth,
                    Margin + Face + LabelHeight};
-      DrawTextA(strip.dc, items[i].label.c_str(), -1, &labels[i],
+      DrawTextA(strip.dc.get(), items[i].label.c_str(), -1, &labels[i],
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     GdiFlush();

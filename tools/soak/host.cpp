@@ -14,6 +14,7 @@
 #include "dockhost/object_census.h"
 #include "dockhost/perf_answer.h"
 #include "dockhost/perf_block.h"
+#include "render/win32_objects.h"
 
 dockhost::DockletExports g_docklet;
 std::vector<Item> g_items;
@@ -52,7 +53,7 @@ typedef HANDLE(WINAPI* CreateThreadFn)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_S
                                        LPVOID, DWORD, LPDWORD);
 CreateThreadFn g_realCreateThread;
 CRITICAL_SECTION g_threadsLock;
-std::vector<HANDLE> g_threads;
+std::vector<OwnedHandle> g_threads;
 
 HANDLE WINAPI HeldCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
                                LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
@@ -62,22 +63,20 @@ HANDLE WINAPI HeldCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
   if (thread && DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &ours,
                                 SYNCHRONIZE, FALSE, 0)) {
     EnterCriticalSection(&g_threadsLock);
-    g_threads.push_back(ours);
+    g_threads.emplace_back(ours);
     LeaveCriticalSection(&g_threadsLock);
   }
   return thread;
 }
 
 bool WaitForThreadsToEnd(DWORD timeoutMs) {
-  std::vector<HANDLE> threads;
+  std::vector<OwnedHandle> threads;
   EnterCriticalSection(&g_threadsLock);
   threads.swap(g_threads);
   LeaveCriticalSection(&g_threadsLock);
   bool ended = true;
-  for (HANDLE thread : threads) {
-    if (WaitForSingleObject(thread, timeoutMs) != WAIT_OBJECT_0) ended = false;
-    CloseHandle(thread);
-  }
+  for (const OwnedHandle& thread : threads)
+    if (WaitForSingleObject(thread.get(), timeoutMs) != WAIT_OBJECT_0) ended = false;
   return ended;
 }
 
@@ -213,4 +212,7 @@ void AnswerMenuWith(int id) {
 int EntriesOfLastMenu() { return g_menuEntries; }
 void AnswerColorWith(COLORREF color) { g_nextColor = color; }
 
-void StartWatchdog() { CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr)); }
+void StartWatchdog() {
+  // Never waited for, so its handle is not kept: it ends the process if the run hangs.
+  const OwnedHandle watchdog(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
+}
