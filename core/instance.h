@@ -22,12 +22,12 @@ struct MsvcImage;
 
 // One of the item's menus or dialogs while it is open (ui/open_ui.h keeps them).
 struct OpenUiEntry {
-  HWND window;       // what ends it, on its own thread; none until a dialog's window is made
-  UINT endMessage;   // sent (on its own thread) or posted (from any other) to `window`
+  HWND window;      // what ends it, on its own thread; none until a dialog's window is made
+  UINT endMessage;  // sent (on its own thread) or posted (from any other) to `window`
   WPARAM endWParam;
-  DWORD thread;      // the thread whose modal loop runs it
-  int kind;          // OpenUiKind (ui/open_ui.h)
-  int ended;         // OnDestroy has asked it to end
+  DWORD thread;  // the thread whose modal loop runs it
+  int kind;      // OpenUiKind (ui/open_ui.h)
+  int ended;     // OnDestroy has asked it to end
   OpenUiEntry* next;
 };
 
@@ -49,7 +49,7 @@ struct DockletInstance {
 
   // Below the host-visible fields: what keeps workers, the item's menu and dialogs and
   // the host's thread apart (update/worker.cpp states the rule).
-  CRITICAL_SECTION lock;        // the settings and pictures
+  CRITICAL_SECTION lock;  // the settings and pictures
   // workerThread, updatePending, holders, openUi and mouseLocksOwed; never held long.
   CRITICAL_SECTION workerLock;
   int updatePending;  // a start was asked for while a worker ran
@@ -62,7 +62,7 @@ struct DockletInstance {
   // Under `lock`: bumped by each start of a set's loading, so a load overtaken by another
   // (a dialog's OK inside the host's answer to a picture load) knows to give way.
   volatile LONG imageSetGeneration;
-  ULONG_PTR gdiplusToken;       // this instance's own GDI+ startup, 0 when it failed
+  ULONG_PTR gdiplusToken;  // this instance's own GDI+ startup, 0 when it failed
 };
 
 // A zero-filled record with its locks ready, the host's until it is marked as going

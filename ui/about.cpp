@@ -7,8 +7,7 @@ int ShowAboutDialog(DockletInstance* instance, DLGPROC procedure) {
   // The same answer the platform gives for a dialog it cannot show.
   if (!instance) return -1;
   OpenDialog open(instance, AboutDialogUi);
-  return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
-                                          MAKEINTRESOURCEW(IDD_ABOUT),
+  return static_cast<int>(DialogBoxParamW(instance->moduleInstance, MAKEINTRESOURCEW(IDD_ABOUT),
                                           instance->dockletWindow, procedure, 0));
 }
 

@@ -78,7 +78,8 @@ HWND MakeMenuEnder() {
                                 nullptr, nullptr);
   if (!window) return nullptr;
   const LONG_PTR previous = GetWindowLongPtrW(window, GWLP_WNDPROC);
-  if (!previous || !SetPropW(window, PreviousProcedureProperty, reinterpret_cast<HANDLE>(previous)) ||
+  if (!previous ||
+      !SetPropW(window, PreviousProcedureProperty, reinterpret_cast<HANDLE>(previous)) ||
       !SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EndMenuOnRequest))) {
     DestroyWindow(window);
     return nullptr;
