@@ -117,6 +117,7 @@ typedef Owner<ClosedByUnlessInvalid<FindClose>> FindHandle;   // from FindFirstF
 typedef Owner<ClosedBy<HMENU, DestroyMenu>> OwnedMenu;
 typedef Owner<ClosedBy<HHOOK, UnhookWindowsHookEx>> OwnedHook;
 typedef Owner<ClosedBy<HMODULE, FreeLibrary>> OwnedModule;
+typedef Owner<ClosedBy<HWND, DestroyWindow>> OwnedWindow;
 typedef Owner<ClosedBy<HBITMAP, DeleteObject>> OwnedGdiBitmap;
 typedef Owner<ClosedBy<HGDIOBJ, DeleteObject>> OwnedGdiObject;
 typedef Owner<ClosedBy<HDC, DeleteDC>> OwnedMemoryDc;  // from CreateCompatibleDC

@@ -1,6 +1,7 @@
 #include "ui/context_menu.h"
 
 #include "core/host_services.h"
+#include "render/win32_objects.h"
 #include "ui/about.h"
 #include "ui/config_dialog.h"
 #include "ui/menu_model.h"
@@ -28,35 +29,31 @@ void StoreMenuSettings(DockletInstance* instance, const MenuSettings& settings) 
 // Shows the menu and gives the chosen id, 0 when none. The menu is gone and the mouse
 // effect unlocked again when this returns, so whatever follows has the screen to itself.
 int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
-  HMENU menu = CreatePopupMenu();
-  if (!menu) return 0;
+  const OwnedMenu menu(CreatePopupMenu());
+  if (!menu.valid()) return 0;
   MenuEntry entries[MenuEntryCount];
   BuildMenuEntries(settings, entries);
   for (const MenuEntry& entry : entries) {
     wchar16 text[64];
     Latin1ToWide(text, sizeof text / sizeof text[0], entry.text);
-    AppendMenuW(menu, entry.flags, entry.id, text);
+    AppendMenuW(menu.get(), entry.flags, entry.id, text);
   }
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
   // No menu for an item already going away (a host that asks for one from inside the
   // item's dialog after destroying it), nor for one destroyed inside the lock itself:
   // the host is asked nothing more for it.
-  if (!NoteMouseLocked(instance)) {
-    DestroyMenu(menu);
-    return 0;
-  }
+  if (!NoteMouseLocked(instance)) return 0;
   HostLockMouseEffect(instance->dockletWindow, TRUE);
   int chosen = 0;
   if (!IsDestroying(instance)) {
     OpenMenu open(instance);  // so that OnDestroy inside the menu's loop can end it
-    chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0,
+    chosen = static_cast<int>(TrackPopupMenu(menu.get(), TPM_RETURNCMD, cursor.x, cursor.y, 0,
                                              instance->dockletWindow, nullptr));
   }
   // Once the item is going away OnDestroy has given the lock back in the menu's place
   // (and the caller applies no choice).
   if (NoteMouseUnlocked(instance)) HostLockMouseEffect(instance->dockletWindow, FALSE);
-  DestroyMenu(menu);
   return chosen;
 }
 

@@ -73,17 +73,16 @@ LRESULT CALLBACK EndMenuOnRequest(HWND window, UINT message, WPARAM wParam, LPAR
 
 // A message-only window of the calling thread whose procedure is ours; the menu loop
 // dispatches what is posted to it.
-HWND MakeMenuEnder() {
-  HWND window = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                nullptr, nullptr);
-  if (!window) return nullptr;
-  const LONG_PTR previous = GetWindowLongPtrW(window, GWLP_WNDPROC);
+OwnedWindow MakeMenuEnder() {
+  OwnedWindow window(CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     nullptr, nullptr));
+  if (!window.valid()) return window;
+  const LONG_PTR previous = GetWindowLongPtrW(window.get(), GWLP_WNDPROC);
   if (!previous ||
-      !SetPropW(window, PreviousProcedureProperty, reinterpret_cast<HANDLE>(previous)) ||
-      !SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EndMenuOnRequest))) {
-    DestroyWindow(window);
-    return nullptr;
-  }
+      !SetPropW(window.get(), PreviousProcedureProperty, reinterpret_cast<HANDLE>(previous)) ||
+      !SetWindowLongPtrW(window.get(), GWLP_WNDPROC,
+                         reinterpret_cast<LONG_PTR>(&EndMenuOnRequest)))
+    window.reset();
   return window;
 }
 
@@ -131,7 +130,7 @@ OpenDialog::OpenDialog(DockletInstance* instance, OpenUiKind kind)
   // Without the watch the chooser stays unknown, and OnDestroy leaves it to close as the
   // user closes it; nothing is stored after the item is gone either way.
   if (kind == ColorChooserUi)
-    watch_ = SetWindowsHookExW(WH_CBT, WatchForChooser, nullptr, entry_.thread);
+    watch_.reset(SetWindowsHookExW(WH_CBT, WatchForChooser, nullptr, entry_.thread));
 }
 
 void OpenDialog::TakeWindow(HWND window) {
@@ -148,7 +147,7 @@ void OpenDialog::TakeWindow(HWND window) {
 }
 
 OpenDialog::~OpenDialog() {
-  if (watch_) UnhookWindowsHookEx(watch_);
+  watch_.reset();
   AcquireSRWLockExclusive(&g_awaitingLock);
   Unlink(this);
   ReleaseSRWLockExclusive(&g_awaitingLock);
@@ -162,17 +161,17 @@ bool DialogMade(HWND dialog, OpenUiKind kind, DockletInstance* instance) {
   return IsDestroying(scope->instance());
 }
 
-OpenMenu::OpenMenu(DockletInstance* instance) : instance_(instance), hold_(instance) {
+OpenMenu::OpenMenu(DockletInstance* instance)
+    : instance_(instance), hold_(instance), ender_(MakeMenuEnder()) {
   entry_.thread = GetCurrentThreadId();
   entry_.kind = MenuUi;
-  entry_.window = MakeMenuEnder();
+  entry_.window = ender_.get();
   entry_.endMessage = EndForGoingAwayMessage;
   Push(instance_, &entry_);
 }
 
 OpenMenu::~OpenMenu() {
-  Remove(instance_, &entry_);
-  if (entry_.window) DestroyWindow(entry_.window);
+  Remove(instance_, &entry_);  // before the window goes with ender_
 }
 
 void EndOpenUi(DockletInstance* instance) {

@@ -13,6 +13,7 @@
 // own while it handles that.
 #pragma once
 #include "core/instance.h"
+#include "render/win32_objects.h"
 #include "update/item_life.h"
 
 enum OpenUiKind { MenuUi, ConfigDialogUi, AboutDialogUi, ColorChooserUi };
@@ -40,7 +41,7 @@ class OpenDialog {
   ItemHold hold_;  // let go after the destructor's body: the entry is off the list first
   OpenUiKind kind_;
   OpenUiEntry entry_ = {};
-  HHOOK watch_ = nullptr;  // the chooser's only
+  OwnedHook watch_;  // the chooser's only
 };
 
 // From our dialog procedures' WM_INITDIALOG: the dialog is the one this thread's
@@ -61,6 +62,7 @@ class OpenMenu {
  private:
   DockletInstance* instance_;
   ItemHold hold_;
+  OwnedWindow ender_;
   OpenUiEntry entry_ = {};
 };
 

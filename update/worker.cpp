@@ -6,6 +6,7 @@
 #include "core/label_bits.h"
 #include "render/face.h"
 #include "render/msvc_image.h"
+#include "render/win32_objects.h"
 #include "update/item_life.h"
 #include "uptime/compute_uptime.h"
 
@@ -129,10 +130,8 @@ void RunUpdates(DockletInstance* instance) {
       }
       instance->updatePending = 0;
       // Unless OnDestroy has taken the handle over to wait on it.
-      if (instance->workerThread) {
-        CloseHandle(instance->workerThread);
-        instance->workerThread = nullptr;
-      }
+      OwnedHandle own(instance->workerThread);
+      instance->workerThread = nullptr;
     }
     ReleaseItem(instance);
     return;
@@ -174,16 +173,14 @@ void StartUpdateWorker(DockletInstance* instance) {
     instance->updatePending = 1;
     return;
   }
-  HMODULE pinned = nullptr;
+  OwnedModule pinned;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                          reinterpret_cast<LPCWSTR>(&__ImageBase), &pinned))
+                          reinterpret_cast<LPCWSTR>(&__ImageBase), pinned.out()))
     return;
   // Null when the thread cannot be made: this update is skipped, the next tick tries again.
   HANDLE thread = CreateThread(nullptr, 0, UpdateWorker, instance, 0, nullptr);
-  if (!thread) {
-    FreeLibrary(pinned);
-    return;
-  }
+  if (!thread) return;
+  pinned.release();  // the worker's own now, given back by its last instruction
   instance->workerThread = thread;
   HoldItem(instance);
 }
@@ -200,7 +197,6 @@ bool StopUpdateWorker(DockletInstance* instance, DWORD boundMs) {
     instance->workerThread = nullptr;  // now ours: the worker leaves it alone
   }
   if (!worker) return true;
-  const bool ended = WaitForThreadPumping(worker, boundMs);
-  CloseHandle(worker);
-  return ended;
+  const OwnedHandle owned(worker);
+  return WaitForThreadPumping(worker, boundMs);
 }
