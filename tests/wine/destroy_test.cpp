@@ -12,8 +12,10 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -49,26 +51,49 @@ const wchar_t AboutCaption[] = L"About Kestrune v0.1a";
 const unsigned char FreedByte = 0xDD;
 const HWND FreedWindow = reinterpret_cast<HWND>(0xDDDDDDDD);
 
-// ---- freed records kept and filled ----
+// ---- freed records kept, filled and unreadable ----
 
+// The DLL's records live on pages of their own; freed, a watched record is copied, filled
+// with a pattern and its pages made unreadable, so that a read of it after the free ends
+// the test program at once instead of reading the pattern silently.
+using HeapAllocFn = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
 struct Quarantine {
   std::mutex mutex;
   std::vector<void*> watched;  // records that the DLL's HeapFree keeps instead of freeing
   std::vector<void*> held;     // of those, the ones it was asked to free
+  std::vector<void*> paged;    // every record made on pages of its own
   std::map<void*, std::vector<unsigned char>> atFree;  // what each held when it was freed
+  HeapAllocFn realAlloc = nullptr;
   HeapFreeFn realFree = nullptr;
 };
 Quarantine g_quarantine;
 
+LPVOID WINAPI PagedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+  if (size != sizeof(DockletInstance)) return g_quarantine.realAlloc(heap, flags, size);
+  void* block = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (block) {
+    std::lock_guard<std::mutex> hold(g_quarantine.mutex);
+    g_quarantine.paged.push_back(block);
+  }
+  return block;  // zero-filled, as HEAP_ZERO_MEMORY asks
+}
+
+bool Contains(const std::vector<void*>& blocks, const void* block) {
+  return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
+}
+
 BOOL WINAPI QuarantiningHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
   {
     std::lock_guard<std::mutex> hold(g_quarantine.mutex);
-    for (void* p : g_quarantine.watched) {
-      if (p != block) continue;
-      auto bytes = static_cast<const unsigned char*>(block);
-      g_quarantine.atFree[block].assign(bytes, bytes + sizeof(DockletInstance));
-      memset(block, FreedByte, sizeof(DockletInstance));
-      g_quarantine.held.push_back(block);
+    if (Contains(g_quarantine.paged, block)) {
+      if (Contains(g_quarantine.watched, block)) {
+        auto bytes = static_cast<const unsigned char*>(block);
+        g_quarantine.atFree[block].assign(bytes, bytes + sizeof(DockletInstance));
+        memset(block, FreedByte, sizeof(DockletInstance));
+        g_quarantine.held.push_back(block);
+      }
+      DWORD was;
+      VirtualProtect(block, sizeof(DockletInstance), PAGE_NOACCESS, &was);
       return TRUE;
     }
   }
@@ -76,10 +101,38 @@ BOOL WINAPI QuarantiningHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
 }
 
 bool StillAsFreed(const void* block) {
+  DWORD was;
+  VirtualProtect(const_cast<void*>(block), sizeof(DockletInstance), PAGE_READONLY, &was);
   auto bytes = static_cast<const unsigned char*>(block);
-  for (size_t i = 0; i < sizeof(DockletInstance); ++i)
-    if (bytes[i] != FreedByte) return false;
-  return true;
+  bool asFreed = true;
+  for (size_t i = 0; i < sizeof(DockletInstance) && asFreed; ++i) asFreed = bytes[i] == FreedByte;
+  VirtualProtect(const_cast<void*>(block), sizeof(DockletInstance), PAGE_NOACCESS, &was);
+  return asFreed;
+}
+
+// A read or write of a freed record faults: the program says so and ends at once, rather
+// than waiting for a debugger to attach.
+LONG WINAPI EndAtAFault(EXCEPTION_POINTERS* fault) {
+  const EXCEPTION_RECORD* r = fault->ExceptionRecord;
+  fprintf(stderr, "FAILED: fault %08lx at %p, touching %p (a freed record?)\n", r->ExceptionCode,
+          r->ExceptionAddress,
+          r->NumberParameters > 1 ? reinterpret_cast<void*>(r->ExceptionInformation[1]) : nullptr);
+  fflush(stderr);
+  ExitProcess(3);
+}
+
+// For the whole program: a record freed after a test has ended still goes back its way.
+void PatchRecordHeap() {
+  static LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(EndAtAFault);
+  (void)previous;
+  static ImportPatch* alloc = new ImportPatch(Docklet(), "kernel32.dll", "HeapAlloc",
+                                              reinterpret_cast<const void*>(&PagedHeapAlloc));
+  static ImportPatch* free = new ImportPatch(Docklet(), "kernel32.dll", "HeapFree",
+                                             reinterpret_cast<const void*>(&QuarantiningHeapFree));
+  if (!g_quarantine.realFree && alloc->active() && free->active()) {
+    g_quarantine.realAlloc = alloc->original<HeapAllocFn>();
+    g_quarantine.realFree = free->original<HeapFreeFn>();
+  }
 }
 
 class Destroy : public DockletItemTest {
@@ -87,13 +140,12 @@ class Destroy : public DockletItemTest {
   void SetUp() override {
     DockletItemTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(heapFree_.active());
-    g_quarantine.realFree = heapFree_.original<HeapFreeFn>();
+    PatchRecordHeap();
+    ASSERT_NE(g_quarantine.realFree, nullptr);
   }
 
   void TearDown() override {
     std::lock_guard<std::mutex> hold(g_quarantine.mutex);
-    for (void* p : g_quarantine.held) g_quarantine.realFree(GetProcessHeap(), 0, p);
     g_quarantine.held.clear();
     g_quarantine.watched.clear();
     g_quarantine.atFree.clear();
@@ -147,8 +199,6 @@ class Destroy : public DockletItemTest {
   }
 
   TestWindow window_;
-  ImportPatch heapFree_{Docklet(), "kernel32.dll", "HeapFree",
-                        reinterpret_cast<const void*>(&QuarantiningHeapFree)};
 };
 
 // ---- the context menu ----
