@@ -162,11 +162,22 @@ class ContextMenu : public ::testing::Test {
   DockletInstance* item_ = nullptr;
 };
 
+// The thread's message-only windows (the menu keeps one while it is open).
+int MessageOnlyWindowsOfThisThread() {
+  int n = 0;
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); w;
+       w = FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr))
+    n += GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId();
+  return n;
+}
+
 TEST_F(ContextMenu, BuildsTheTenEntriesShowsThemAtTheCursorAndCleansUpFirst) {
   item_->showTitle = 1;
   item_->showLeadingZeros = 0;
   item_->labelData = LabelHidden;
+  const int windowsBefore = MessageOnlyWindowsOfThisThread();
   Click(0);
+  EXPECT_EQ(MessageOnlyWindowsOfThisThread(), windowsBefore) << "the menu left a window behind";
 
   const std::vector<std::string> order = {
       "CreatePopupMenu", "AppendMenuW", "AppendMenuW", "AppendMenuW", "AppendMenuW",
