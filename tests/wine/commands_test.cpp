@@ -248,13 +248,18 @@ TEST(Dock, EndsWhatItOpenedWhenTheTimeIsOverAndTheLabelsGoOnMeanwhile) {
   for (const char* what : {"about", "configure", "menu"}) {
     SCOPED_TRACE(what);
     const std::string ini = dir / (std::string(what) + ".ini");
-    // Open at one second, up for three: the labels of two or more seconds at least.
+    // Open at one second, up until the fifth: the labels of two or more seconds at least.
+    // The item's update timer starts with the dock's clock, so its ticks fall on the very
+    // instants of the opening and of the end, and the labels of those two ticks land on
+    // either side of the lines that bound the count. Only the ticks wholly inside count:
+    // three here, so a tick lost to a loaded machine still leaves two (with the end at
+    // the fourth second there were two, and one lost tick failed the run).
     const ProgramRun run =
         RunProgram("dock.exe",
                    "--folder " + Quoted(folder) + " --ini " + Quoted(ini) +
-                       " --seconds 4 --print-labels --open " + what,
+                       " --seconds 5 --print-labels --open " + what,
                    30000);
-    EXPECT_FALSE(run.timedOut) << "still running 26 seconds after its end\n" << run.output;
+    EXPECT_FALSE(run.timedOut) << "still running 25 seconds after its end\n" << run.output;
     EXPECT_EQ(run.status, 0u) << run.output;
     const std::string opened = std::string("dock: opening ") + what;
     EXPECT_NE(run.output.find(opened), std::string::npos) << run.output;

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
+#include "dockhost/load_cycle.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"
 #include "render/win32_objects.h"
@@ -983,6 +984,231 @@ TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
   const dockhost::ImageStats images = dockhost::Images();
   EXPECT_EQ(images.deletedWithFree, images.made) << "pictures the dock loaded were kept";
   EXPECT_EQ(images.deletedTwice, 0);
+}
+
+// ---- seen from the dock: items of the DLL through its exports ----
+
+using OnDialogFn = int(WINAPI*)(DockletInstance*);
+
+// The dock's own window hook on its thread, set before the item's dialog opens: it must
+// go on seeing every window made on the thread while the dialog is up (the dialog's
+// own, the chooser over it, the dock's windows), whatever the item does meanwhile.
+std::vector<HWND> g_dockSaw;
+LRESULT CALLBACK DockWatchesNewWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) g_dockSaw.push_back(reinterpret_cast<HWND>(wParam));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+bool DockSaw(HWND window) {
+  return std::find(g_dockSaw.begin(), g_dockSaw.end(), window) != g_dockSaw.end();
+}
+
+// A window of the dock's own, made and gone while the item's dialog is up.
+HWND MakeDockWindow() {
+  HWND window = CreateWindowExW(0, L"STATIC", L"dock", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  DestroyWindow(window);
+  return window;
+}
+
+// The colour chooser over the configuration dialog, found from a thread timer that the
+// chooser's own loop runs: a visible dialog of the thread that is not the configuration
+// dialog.
+struct ChooserSeen {
+  HWND chooser = nullptr, dockWindow = nullptr;
+};
+ChooserSeen* g_chooserSeen = nullptr;
+BOOL CALLBACK FindVisibleChooser(HWND window, LPARAM found) {
+  wchar_t name[16] = L"", caption[64] = L"";
+  GetClassNameW(window, name, 16);
+  GetWindowTextW(window, caption, 64);
+  if (lstrcmpW(name, L"#32770") || !lstrcmpW(caption, Caption) || !IsWindowVisible(window))
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+void CALLBACK CancelTheChooserWhenShown(HWND, UINT, UINT_PTR, DWORD) {
+  ChooserSeen& seen = *g_chooserSeen;
+  if (seen.chooser) return;
+  HWND chooser = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindVisibleChooser, reinterpret_cast<LPARAM>(&chooser));
+  if (!chooser) return;
+  seen.chooser = chooser;
+  seen.dockWindow = MakeDockWindow();
+  PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(chooser, IDCANCEL)));
+}
+
+TEST_F(ConfigDialog, TheDocksOwnWindowHookSeesEveryWindowMadeWhileTheItemsDialogIsUp) {
+  enum Dialog { Configuration, Chooser, About };
+  struct Case {
+    Dialog dialog;
+    const char* what;
+  } cases[] = {
+      {Configuration, "the configuration dialog"},
+      {Chooser, "the colour chooser over the configuration dialog"},
+      {About, "About"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  auto about = DockletExport<OnDialogFn>("OnAbout");
+  ASSERT_TRUE(configure && about);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletItem item(window_.get());
+    ASSERT_NE(item.get(), nullptr);
+    g_dockSaw.clear();
+    HHOOK watch = SetWindowsHookExW(WH_CBT, DockWatchesNewWindows, nullptr, GetCurrentThreadId());
+    ASSERT_NE(watch, nullptr);
+    ChooserSeen chooser;
+    g_chooserSeen = &chooser;
+    HWND dialog = nullptr, dockWindow = nullptr;
+    DialogScript script(c.dialog == About ? L"About Kestrune v0.1a" : Caption,
+                        {[&](HWND d) {
+                          dialog = d;
+                          dockWindow = MakeDockWindow();
+                          if (c.dialog == Chooser) {
+                            const UINT_PTR timer =
+                                SetTimer(nullptr, 0, 20, CancelTheChooserWhenShown);
+                            Press(d, IDC_CHOOSE_COLOR);
+                            KillTimer(nullptr, timer);
+                          }
+                          Press(d, c.dialog == About ? IDOK : IDCANCEL);
+                        }});
+    EXPECT_EQ(c.dialog == About ? about(item.get()) : configure(item.get()), 0);
+    UnhookWindowsHookEx(watch);
+    g_chooserSeen = nullptr;
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.timedOut());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(DockSaw(dialog)) << "the dock's hook never saw the dialog's window";
+    EXPECT_TRUE(DockSaw(dockWindow)) << "the dock's hook never saw its own window";
+    if (c.dialog == Chooser) {
+      ASSERT_NE(chooser.chooser, nullptr) << "the chooser never showed";
+      EXPECT_TRUE(DockSaw(chooser.chooser)) << "the dock's hook never saw the chooser";
+      EXPECT_TRUE(DockSaw(chooser.dockWindow))
+          << "the dock's hook never saw its window made while the chooser was up";
+    }
+  }
+}
+
+// A dock that goes on asking for an item it has destroyed from inside the item's dialog
+// (its own message handler runs inside the dialog's loop). The record lives until the
+// dialog's modal call returns, but nothing more is shown for the item and the dock is
+// asked nothing more: a menu or a chooser opened now would have nothing to end it, and a
+// menu would leave the mouse effect locked for good.
+int g_menusTracked = 0;
+BOOL WINAPI CountMenuTracked(HMENU, UINT, int, int, int, HWND, const RECT*) {
+  ++g_menusTracked;
+  return 0;
+}
+int g_choosersShown = 0;
+BOOL WINAPI CountChooserShown(CHOOSECOLORW*) {
+  ++g_choosersShown;
+  return FALSE;
+}
+
+std::string CallNames(const std::vector<dockhost::Call>& calls, size_t from) {
+  std::string names;
+  for (size_t i = from; i < calls.size(); ++i) names += calls[i].function + " ";
+  return names;
+}
+
+TEST_F(ConfigDialog, ForAnItemDestroyedInsideItsDialogNothingMoreIsShownOrAsked) {
+  enum Then { RightClick, ColourButton, ExportFiles };
+  struct Case {
+    Then then;
+    const char* what;
+  } cases[] = {
+      {RightClick, "a right click: no menu, no mouse-effect lock"},
+      {ColourButton, "the colour button: no chooser"},
+      {ExportFiles, "OnExportFiles: FALSE, no folder asked"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  ASSERT_NE(configure, nullptr);
+  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
+                    reinterpret_cast<const void*>(&CountMenuTracked));
+  ImportPatch chooser(Docklet(), "comdlg32.dll", "ChooseColorW",
+                      reinterpret_cast<const void*>(&CountChooserShown));
+  ASSERT_TRUE(track.active() && chooser.active());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletItem item(window_.get());
+    ASSERT_NE(item.get(), nullptr);
+    ASSERT_TRUE(item.WaitForFaces(1));
+    g_menusTracked = g_choosersShown = 0;
+    size_t callsAtDestroy = 0;
+    BOOL clicked = FALSE, exported = -1;
+    char path[MAX_PATH] = "untouched";
+    DialogScript script(Caption, {[&](HWND d) {
+                          item.Destroy();
+                          callsAtDestroy = dockhost::Calls().size();
+                          switch (c.then) {
+                            case RightClick:
+                              clicked = item.RightClick();
+                              break;
+                            case ColourButton:
+                              Press(d, IDC_CHOOSE_COLOR);
+                              break;
+                            case ExportFiles:
+                              exported = item.Export(path, 0);
+                              break;
+                          }
+                        }});
+    EXPECT_EQ(configure(item.get()), 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+    EXPECT_EQ(g_menusTracked, 0) << "a menu was shown for the destroyed item";
+    EXPECT_EQ(g_choosersShown, 0) << "a chooser was shown for the destroyed item";
+    const std::vector<dockhost::Call> calls = dockhost::Calls();
+    EXPECT_EQ(calls.size(), callsAtDestroy) << "asked after OnDestroy: " << CallNames(calls, callsAtDestroy);
+    if (c.then == RightClick) {
+      EXPECT_EQ(clicked, TRUE);
+    }
+    if (c.then == ExportFiles) {
+      EXPECT_EQ(exported, FALSE);
+      EXPECT_STREQ(path, "untouched");
+    }
+  }
+}
+
+// Each dialog gives back every byte it took: counted by an exact walk of the process's
+// heaps, over enough openings that a few dozen bytes kept by each would show. The
+// platform takes some kilobytes once, at a moment of its own choosing, so the openings
+// run in rounds and the round that grew least is the one judged: a dialog that keeps
+// something keeps it in every round.
+TEST_F(ConfigDialog, OpenedAndClosedManyTimesItKeepsNoHeapBytes) {
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  ASSERT_NE(configure, nullptr);
+  DockletItem item(window_.get());
+  ASSERT_NE(item.get(), nullptr);
+  ASSERT_TRUE(item.WaitForFaces(1));
+  dockhost::SetRecording(false);  // a recorded call would itself be heap
+  auto open = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      // Every way out: OK, Cancel, OK after the sample was drawn again.
+      DialogScript script(Caption, {[i](HWND d) {
+                            if (i % 3 == 2) SetTextOf(d, IDC_FONT_SIZE, L"9");
+                            Press(d, i % 3 == 1 ? IDCANCEL : IDOK);
+                          }});
+      if (configure(item.get()) != 0 || !script.finished() || script.timedOut()) return false;
+    }
+    return true;
+  };
+  // What a first use keeps for the process's life (the dialog's classes, the fonts).
+  ASSERT_TRUE(open(3));
+  const int Rounds = 4, Openings = 15;
+  long long least = -1;
+  std::string grown;
+  for (int round = 0; round < Rounds; ++round) {
+    const size_t before = HeapBytesInUse();
+    ASSERT_TRUE(open(Openings));
+    const long long growth =
+        static_cast<long long>(HeapBytesInUse()) - static_cast<long long>(before);
+    grown += std::to_string(growth) + " ";
+    if (least < 0 || growth < least) least = growth;
+  }
+  dockhost::SetRecording(true);
+  EXPECT_LE(least, 128) << "heap bytes kept by each round of " << Openings
+                      << " dialogs: " << grown;
 }
 
 TEST_F(ConfigDialog, TheDllsExportShowsTheSameDialog) {

@@ -3,12 +3,14 @@
 // the test program's own import table.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/instance.h"
 #include "core/label_bits.h"
 #include "core/settings.h"
+#include "dockhost/dialog_script.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "resources/resource.h"
@@ -385,6 +387,84 @@ TEST(ContextMenuExport, TheDllsEntryPointIsTheSameMenu) {
   EXPECT_EQ(locks[0].flag, 1);
   EXPECT_EQ(locks[1].flag, 0);
   FreeInstanceRecord(item);
+  dockhost::Reset();
+}
+
+// The dock runs its own messages inside the menu's loop, and one of them may change the
+// item meanwhile: OK in the item's settings dialog, or a choice in a second menu of the
+// item's. The menu's own choice then applies to the settings as they are once its loop
+// is over, and the change made meanwhile stays. Seen from the dock: the settings the item
+// saves afterwards.
+struct WhileTheMenuIsOpen {
+  int depth = 0;
+  std::function<void()> change;  // run inside the first menu's loop
+  int outerChoice = 0, innerChoice = 0;
+};
+WhileTheMenuIsOpen* g_whileOpen = nullptr;
+BOOL WINAPI ChangeWhileTheMenuIsOpen(HMENU, UINT, int, int, int, HWND, const RECT*) {
+  WhileTheMenuIsOpen& w = *g_whileOpen;
+  if (w.depth++ > 0) return w.innerChoice;
+  w.change();
+  return w.outerChoice;
+}
+
+TEST(ContextMenuExport, AChangeMadeWhileTheMenuIsOpenSurvivesItsChoice) {
+  using DialogFn = int(WINAPI*)(DockletInstance*);
+  enum Change { SecondMenu, SettingsDialog };
+  struct Case {
+    Change change;
+    int inner, outer;  // the second menu's choice, the first menu's
+    int showTitle, leadingZeros, labelData;  // saved afterwards
+    const char* what;
+  } cases[] = {
+      {SecondMenu, MenuShowLeadingZeros, MenuShowTitle, 0, 1, LabelUptime,
+       "leading zeros from a second menu, then Show Title"},
+      {SecondMenu, MenuHideLabel, MenuLabelTitle, 1, 0, LabelTitle | LabelHidden,
+       "the label hidden from a second menu, then the title at the label"},
+      {SettingsDialog, 0, MenuShowTitle, 0, 1, LabelUptime,
+       "leading zeros by the settings dialog's OK, then Show Title"},
+  };
+  ASSERT_NE(Docklet(), nullptr);
+  auto configure = DockletExport<DialogFn>("OnConfigure");
+  ASSERT_NE(configure, nullptr);
+  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
+                    reinterpret_cast<void*>(ChangeWhileTheMenuIsOpen));
+  ASSERT_TRUE(track.active());
+  TempDir dir;
+  TestWindow window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir));
+    const std::string ini = dir / "dock.ini";
+    DeleteFileA(ini.c_str());  // a new item: title shown, no leading zeros, the uptime
+    DockletItem item(window.get());
+    ASSERT_NE(item.get(), nullptr);
+    WhileTheMenuIsOpen w;
+    w.outerChoice = c.outer;
+    w.innerChoice = c.inner;
+    w.change = [&] {
+      if (c.change == SecondMenu) {
+        item.RightClick();
+        return;
+      }
+      dockhost::DialogScript script(L"Configure Kestrune", {[](HWND d) {
+                                      dockhost::ClickButton(d, IDC_LEADING_ZEROS);
+                                      dockhost::Press(d, IDOK);
+                                    }});
+      EXPECT_EQ(configure(item.get()), 0);
+      EXPECT_TRUE(script.finished());
+    };
+    g_whileOpen = &w;
+    EXPECT_EQ(item.RightClick(), TRUE);
+    g_whileOpen = nullptr;
+    EXPECT_EQ(w.depth, c.change == SecondMenu ? 2 : 1);
+    item.Save(ini.c_str(), "Kestrune1");
+    EXPECT_EQ(GetPrivateProfileIntA("Kestrune1", "ShowTitle", -1, ini.c_str()), c.showTitle);
+    EXPECT_EQ(GetPrivateProfileIntA("Kestrune1", "ShowLeadingZeros", -1, ini.c_str()),
+              c.leadingZeros);
+    EXPECT_EQ(GetPrivateProfileIntA("Kestrune1", "LabelData", -1, ini.c_str()), c.labelData);
+  }
   dockhost::Reset();
 }
 

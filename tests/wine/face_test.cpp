@@ -11,6 +11,8 @@
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "render/face.h"
+#include "render/face_layout.h"
+#include "render/gdiplus_objects.h"
 #include "render/image_set.h"
 #include "render/msvc_image.h"
 #include "tests/wine/support.h"
@@ -331,6 +333,41 @@ TEST_F(Face, AMissingPictureLeavesItsPlaceEmpty) {
   EXPECT_EQ(ReadPlaces(Render()), "...13.459");
 }
 
+// The title as the face must show it, drawn here by GDI+ itself on a face of its own:
+// the text's outline in `font`, in `style`, centred both ways in the rectangle of
+// `width` x 10 at (0, 19), filled opaque in `argb`, smoothed as the face is.
+void DrawReferenceTitle(OwnedBitmap& bitmap, const wchar_t* title, const wchar_t* font, int size,
+                        int style, int width, ARGB argb) {
+  OwnedGraphics graphics;
+  OwnedFontFamily family;
+  OwnedStringFormat format;
+  OwnedPath path;
+  OwnedSolidFill brush;
+  GdipCreateBitmapFromScan0(FaceSize, FaceSize, 0, PixelFormat32bppARGB, nullptr, bitmap.out());
+  GdipGetImageGraphicsContext(bitmap.get(), graphics.out());
+  GdipSetInterpolationMode(graphics.get(), InterpolationModeHighQuality);
+  GdipSetSmoothingMode(graphics.get(), SmoothingModeAntiAlias);
+  GdipCreateFontFamilyFromName(font, nullptr, family.out());
+  GdipCreateStringFormat(0, 0, format.out());
+  GdipSetStringFormatAlign(format.get(), StringAlignmentCenter);
+  GdipSetStringFormatLineAlign(format.get(), StringAlignmentCenter);
+  GdipCreatePath(FillModeAlternate, path.out());
+  const Rect where(0, 19, width, 10);
+  GdipAddPathStringI(path.get(), title, -1, family.get(), style, static_cast<REAL>(size), &where,
+                     format.get());
+  GdipCreateSolidFill(argb, brush.out());
+  GdipFillPath(graphics.get(), brush.get(), path.get());
+}
+
+// Pixels that differ between two faces in the rows above the digits, where only the
+// title is drawn.
+int TitleRowsDiffer(GpImage* a, GpImage* b) {
+  int differ = 0;
+  for (int y = 0; y < PlaceY[0]; ++y)
+    for (int x = 0; x < FaceSize; ++x) differ += PixelAt(a, x, y) != PixelAt(b, x, y);
+  return differ;
+}
+
 TEST_F(Face, TitleIsDrawnInTheFontAcrossTheTop) {
   WriteCodedDigits();
   LoadImageSet(instance);
@@ -379,6 +416,23 @@ TEST_F(Face, TitleIsDrawnInTheFontAcrossTheTop) {
       for (int x = title.left; x <= title.right; ++x)
         fullRed += PixelAt(image, x, y) == 0xFFFF0000;
     EXPECT_GT(fullRed, 0);
+    // Pixel for pixel the title GDI+ draws in bold, centred in the 127-wide rectangle:
+    // neither the regular style nor a rectangle one wider (its centre half a pixel to the
+    // right) draws the same, so both would show here.
+    OwnedBitmap expected, regular, wider;
+    DrawReferenceTitle(expected, c.title, c.font, c.size, FontStyleBold, 127, 0xFFFF0000);
+    DrawReferenceTitle(regular, c.title, c.font, c.size, FontStyleRegular, 127, 0xFFFF0000);
+    DrawReferenceTitle(wider, c.title, c.font, c.size, FontStyleBold, 128, 0xFFFF0000);
+    ASSERT_TRUE(expected.get() && regular.get() && wider.get());
+    EXPECT_TRUE(OpaqueBounds(expected.get(), 0, PlaceY[0], FaceSize, FaceSize).empty())
+        << "the title reaches the digits' rows, which are not compared";
+    EXPECT_GT(TitleRowsDiffer(expected.get(), regular.get()), 0);
+    EXPECT_GT(TitleRowsDiffer(expected.get(), wider.get()), 0);
+    EXPECT_EQ(TitleRowsDiffer(image, expected.get()), 0)
+        << "the title differs from the bold one centred in the 127-wide rectangle; from the "
+           "regular style in "
+        << TitleRowsDiffer(image, regular.get()) << " pixels, from the 128-wide rectangle in "
+        << TitleRowsDiffer(image, wider.get());
   }
 }
 

@@ -196,6 +196,60 @@ TEST_F(Lifecycle, DestroyWhileAWorkerIsInsideAHostCall) {
   EXPECT_EQ(dockhost::Calls().size(), atReturn) << "a host call followed OnDestroy's return";
 }
 
+// OnDestroy from inside the worker's own call to the dock, its label or its face handed
+// over: the worker ends the item once it is back, and nothing of the worker stays, its
+// thread handle included. Measured from a first such life on, so that what a first
+// use keeps is not counted; a handle kept by each destruction shows in every one.
+struct DestroyOnTheWorker {
+  std::string function;
+  DWORD dockThread = 0;
+  DockletInstance* item = nullptr;
+  OnDestroyFn destroy = nullptr;
+  HANDLE worker = nullptr;  // ours, to see the worker's thread end
+  std::atomic<bool> done{false};
+};
+DestroyOnTheWorker* g_onTheWorker = nullptr;
+void DestroyInsideTheWorkersCall(const dockhost::Call& call) {
+  DestroyOnTheWorker* d = g_onTheWorker;
+  if (!d || d->done || call.function != d->function || call.thread == d->dockThread) return;
+  d->worker = OpenThread(SYNCHRONIZE, FALSE, call.thread);
+  d->destroy(d->item, call.window);
+  d->done = true;
+}
+
+TEST_F(Lifecycle, DestroyedInsideTheWorkersOwnDockCallItLeavesNoHandle) {
+  const char* const functions[] = {"DockletSetLabel", "DockletSetImageOverlay"};
+  const int Lives = 4;  // of each
+  const int HandleSlack = 2;  // Wine's own threads open one now and then
+  TestWindow window;
+  int before = 0;
+  for (int life = -1; life < Lives; ++life) {
+    for (const char* function : functions) {
+      SCOPED_TRACE(std::string(function) + ", life " + std::to_string(life));
+      if (life == 0 && function == functions[0]) before = CountKernelHandles();
+      DestroyOnTheWorker d;
+      d.function = function;
+      d.dockThread = GetCurrentThreadId();
+      d.destroy = destroy_;
+      g_onTheWorker = &d;
+      dockhost::SetHook(DestroyInsideTheWorkersCall);
+      d.item = Create(window.get());
+      ASSERT_NE(d.item, nullptr);
+      const bool destroyed = WaitUntil([&] { return d.done.load(); });
+      dockhost::SetHook(nullptr);
+      g_onTheWorker = nullptr;
+      ASSERT_TRUE(destroyed) << "the worker never called " << function;
+      ASSERT_NE(d.worker, nullptr);
+      EXPECT_EQ(WaitForSingleObject(d.worker, 5000), WAIT_OBJECT_0) << "the worker never ended";
+      CloseHandle(d.worker);
+      dockhost::Reset();
+      ASSERT_TRUE(WriteDockletFolder(dir_));
+    }
+  }
+  EXPECT_LE(CountKernelHandles() - before, HandleSlack)
+      << "handles kept by " << 2 * Lives << " destructions on the worker's thread";
+}
+
 // A dock that answers DockletSetLabel on its own thread, with sent messages: OnDestroy's
 // wait for the worker has to let them through, or the two threads deadlock; and a dock
 // that keeps sending must still have its thread back within the wait's bound.

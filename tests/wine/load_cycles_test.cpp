@@ -42,7 +42,8 @@ void PrintTo(const CycleCase& c, std::ostream* out) { *out << c.name; }
 const int HandleSlack = 2;
 const size_t HeapSlack = 4096;
 
-class LoadCycles : public ::testing::TestWithParam<CycleCase> {
+// A copy of the DLL in a docklet folder of its own, and a window for its item.
+class CopyOfTheDll : public ::testing::Test {
  protected:
   void SetUp() override {
     dockhost::Reset();
@@ -55,6 +56,14 @@ class LoadCycles : public ::testing::TestWithParam<CycleCase> {
   }
   void TearDown() override { dockhost::Reset(); }
 
+  TempDir dir_;
+  TestWindow window_;
+  std::string copy_;
+  dockhost::ItemLife life_;
+};
+
+class LoadCycles : public CopyOfTheDll, public ::testing::WithParamInterface<CycleCase> {
+ protected:
   // `count` cycles; false with the cycle and its fault reported when one fails.
   bool Cycles(const CycleCase& c, int count) {
     life_.menuChoice = c.menuChoice;
@@ -67,11 +76,6 @@ class LoadCycles : public ::testing::TestWithParam<CycleCase> {
     }
     return true;
   }
-
-  TempDir dir_;
-  TestWindow window_;
-  std::string copy_;
-  dockhost::ItemLife life_;
 };
 
 TEST_P(LoadCycles, GiveBackTlsSlotsHandlesAndHeap) {
@@ -99,5 +103,38 @@ INSTANTIATE_TEST_SUITE_P(Kestrune, LoadCycles, ::testing::ValuesIn(Cases),
                            return info.param.life ? std::string("ItemLife")
                                                   : std::string("NoCall");
                          });
+
+// Code that is no longer there ran: what a hook or callback of the freed DLL, left on
+// the thread, does at the platform's next call of it. Wine keeps the freed range
+// reserved and lets the dock go on after the fault inside a hook; Windows would end it.
+void* volatile g_freedCodeRan = nullptr;
+LONG CALLBACK NoteACallIntoFreedCode(EXCEPTION_POINTERS* exception) {
+  const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+  MEMORY_BASIC_INFORMATION memory = {};
+  if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
+      VirtualQuery(record->ExceptionAddress, &memory, sizeof memory) &&
+      memory.State != MEM_COMMIT)
+    g_freedCodeRan = record->ExceptionAddress;
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// A dock goes on making windows on the thread that showed the item's dialogs after it
+// has freed the docklet: nothing the DLL set on the thread for a dialog may outlive it.
+TEST_F(CopyOfTheDll, AWindowMadeAfterTheUnloadOnTheDialogsThreadRunsNothingOfTheDll) {
+  life_.menuChoice = -1;  // the dialog alone, opened and closed by OK
+  life_.dialog = true;
+  std::string error;
+  ASSERT_TRUE(dockhost::LoadCycle(copy_, &life_, &error)) << error;
+  g_freedCodeRan = nullptr;
+  void* watch = AddVectoredExceptionHandler(1, NoteACallIntoFreedCode);
+  HWND window = CreateWindowExW(0, L"STATIC", L"after", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  EXPECT_NE(window, nullptr);
+  if (window) DestroyWindow(window);
+  if (watch) RemoveVectoredExceptionHandler(watch);
+  EXPECT_EQ(g_freedCodeRan, nullptr)
+      << "code in no module any more ran as the dock made a window: something of the DLL "
+         "was left on the thread";
+}
 
 }  // namespace
