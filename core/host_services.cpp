@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "platform/host_abi.h"
+
 namespace {
 template <typename Fn>
 Fn Lookup(const char* name) {
@@ -10,43 +12,39 @@ Fn Lookup(const char* name) {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(nullptr), name)));
 }
 
-typedef void(WINAPI* SetLabelFn)(HWND, char*);
-typedef void(WINAPI* SetImageOverlayFn)(HWND, MsvcImage*, BOOL);
-typedef void(WINAPI* SetImageFileFn)(HWND, char*);
-typedef MsvcImage*(WINAPI* LoadImageFn)(char*);
-typedef void(WINAPI* LockMouseEffectFn)(HWND, BOOL);
-typedef void(WINAPI* GetFolderFn)(HWND, char*);
 }  // namespace
 
 void HostSetLabel(HWND docklet, const char* text) {
-  if (auto fn = Lookup<SetLabelFn>("DockletSetLabel")) fn(docklet, const_cast<char*>(text));
+  if (auto fn = Lookup<DockletSetLabelFn>(DockletSetLabelName))
+    fn(docklet, const_cast<char*>(text));
 }
 
 bool HostSetImageOverlay(HWND docklet, MsvcImage* image, BOOL autoRelease) {
-  auto fn = Lookup<SetImageOverlayFn>("DockletSetImageOverlay");
+  auto fn = Lookup<DockletSetImageOverlayFn>(DockletSetImageOverlayName);
   if (!fn) return false;
   fn(docklet, image, autoRelease);
   return true;
 }
 
 void HostSetImageFile(HWND docklet, const char* path) {
-  if (auto fn = Lookup<SetImageFileFn>("DockletSetImageFile"))
+  if (auto fn = Lookup<DockletSetImageFileFn>(DockletSetImageFileName))
     fn(docklet, const_cast<char*>(path));
 }
 
 MsvcImage* HostLoadGdiplusImage(const char* path) {
-  if (auto fn = Lookup<LoadImageFn>("DockletLoadGDIPlusImage")) return fn(const_cast<char*>(path));
+  if (auto fn = Lookup<DockletLoadGdiplusImageFn>(DockletLoadGdiplusImageName))
+    return fn(const_cast<char*>(path));
   return nullptr;
 }
 
 void HostLockMouseEffect(HWND docklet, BOOL lock) {
-  if (auto fn = Lookup<LockMouseEffectFn>("DockletLockMouseEffect")) fn(docklet, lock);
+  if (auto fn = Lookup<DockletLockMouseEffectFn>(DockletLockMouseEffectName)) fn(docklet, lock);
 }
 
 namespace {
 bool GetFolder(const char* name, HWND docklet, char* out) {
   out[0] = 0;
-  auto fn = Lookup<GetFolderFn>(name);
+  auto fn = Lookup<DockletGetFolderFn>(name);
   if (!fn) return true;
   // Far larger than any folder the host should report; the last bytes stay zero so an
   // unterminated answer is still bounded.
@@ -62,13 +60,13 @@ bool GetFolder(const char* name, HWND docklet, char* out) {
 }  // namespace
 
 bool HostGetRootFolder(HWND docklet, char* out) {
-  return GetFolder("DockletGetRootFolder", docklet, out);
+  return GetFolder(DockletGetRootFolderName, docklet, out);
 }
 
 bool HostGetRelativeFolder(HWND docklet, char* out) {
-  return GetFolder("DockletGetRelativeFolder", docklet, out);
+  return GetFolder(DockletGetRelativeFolderName, docklet, out);
 }
 
 void HostGetRelativeFolderInto(HWND docklet, char* hostBuffer) {
-  if (auto fn = Lookup<GetFolderFn>("DockletGetRelativeFolder")) fn(docklet, hostBuffer);
+  if (auto fn = Lookup<DockletGetFolderFn>(DockletGetRelativeFolderName)) fn(docklet, hostBuffer);
 }

@@ -17,7 +17,7 @@ enum {
   DigitCount = 10,
 };
 
-// A Gdiplus::Image made by the host (MSVC layout); see render/msvc_image.h.
+// A Gdiplus::Image made by the host (MSVC layout); see platform/msvc_image.h.
 struct MsvcImage;
 
 // One of the item's menus or dialogs while it is open (ui/open_ui.h keeps them).

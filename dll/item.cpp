@@ -4,7 +4,7 @@
 
 #include "core/host_services.h"
 #include "core/settings.h"
-#include "render/gdiplus_session.h"
+#include "platform/gdiplus_session.h"
 #include "render/image_set.h"
 #include "ui/open_ui.h"
 #include "update/item_life.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 
 namespace dockhost {
 

@@ -6,8 +6,11 @@
 #include <string.h>
 
 #include "dockhost/text_convert.h"
-#include "render/gdiplus_flat.h"
-#include "render/msvc_image.h"
+#include "platform/gdiplus_flat.h"
+#include "platform/msvc_image.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace dockhost {
 namespace {

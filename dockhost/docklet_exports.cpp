@@ -1,7 +1,7 @@
 #include "dockhost/docklet_exports.h"
 
 #include "dockhost/error_text.h"
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 
 namespace dockhost {
 
@@ -12,11 +12,11 @@ bool LoadDockletExports(HMODULE module, DockletExports* out) {
   out->save = ExportOf<OnSaveFn>(module, "OnSave");
   out->exportFiles = ExportOf<OnExportFilesFn>(module, "OnExportFiles");
   out->message = ExportOf<OnProcessMessageFn>(module, "OnProcessMessage");
-  out->leftClick = ExportOf<ClickFn>(module, "OnLeftButtonClick");
-  out->doubleClick = ExportOf<ClickFn>(module, "OnDoubleClick");
-  out->rightClick = ExportOf<ClickFn>(module, "OnRightButtonClick");
-  out->configure = ExportOf<DialogFn>(module, "OnConfigure");
-  out->about = ExportOf<DialogFn>(module, "OnAbout");
+  out->leftClick = ExportOf<OnClickFn>(module, "OnLeftButtonClick");
+  out->doubleClick = ExportOf<OnClickFn>(module, "OnDoubleClick");
+  out->rightClick = ExportOf<OnClickFn>(module, "OnRightButtonClick");
+  out->configure = ExportOf<OnDialogFn>(module, "OnConfigure");
+  out->about = ExportOf<OnDialogFn>(module, "OnAbout");
   return module && out->create && out->destroy && out->message;
 }
 

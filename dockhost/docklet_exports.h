@@ -5,16 +5,11 @@
 
 #include <string>
 
+#include "platform/host_abi.h"
+
 namespace dockhost {
 
-typedef void* Instance;
-typedef Instance(WINAPI* OnCreateFn)(HWND, HINSTANCE, char*, char*);
-typedef void(WINAPI* OnDestroyFn)(Instance, HWND);
-typedef void(WINAPI* OnSaveFn)(Instance, char*, char*, BOOL);
-typedef BOOL(WINAPI* OnExportFilesFn)(Instance, char*, int);
-typedef void(WINAPI* OnProcessMessageFn)(Instance, HWND, UINT, WPARAM, LPARAM);
-typedef BOOL(WINAPI* ClickFn)(Instance, POINT*, SIZE*);
-typedef int(WINAPI* DialogFn)(Instance);
+typedef DockletInstance* Instance;
 
 // One export of `module` by its plain name, as the type the caller calls it by; null
 // when the module has none of that name.
@@ -31,8 +26,8 @@ struct DockletExports {
   OnSaveFn save = nullptr;
   OnExportFilesFn exportFiles = nullptr;
   OnProcessMessageFn message = nullptr;
-  ClickFn leftClick = nullptr, doubleClick = nullptr, rightClick = nullptr;
-  DialogFn configure = nullptr, about = nullptr;
+  OnClickFn leftClick = nullptr, doubleClick = nullptr, rightClick = nullptr;
+  OnDialogFn configure = nullptr, about = nullptr;
 };
 
 // Every entry point that `module` has; false when it lacks one an item cannot live

@@ -37,15 +37,14 @@ std::basic_string<Char> WithoutTrailingSeparators(std::basic_string<Char> path) 
 // A folder without a separator is all relative; a drive's root is all root.
 template <typename Char>
 DockletFolder<Char> SplitDockletFolder(const std::basic_string<Char>& folder) {
-  using namespace folder_detail;
   const std::basic_string<Char> path = WithoutTrailingSeparators(folder);
   DockletFolder<Char> out;
   if (path.empty()) return out;
-  if (IsSeparator(path.back())) {  // "C:\"
+  if (folder_detail::IsSeparator(path.back())) {  // "C:\"
     out.root = path;
     return out;
   }
-  const size_t cut = LastSeparator(path);
+  const size_t cut = folder_detail::LastSeparator(path);
   const size_t name = cut == std::basic_string<Char>::npos ? 0 : cut + 1;
   out.root = path.substr(0, name);
   out.relative = path.substr(name) + Char('\\');
@@ -58,9 +57,8 @@ DockletFolder<Char> SplitDockletFolder(const std::basic_string<Char>& folder) {
 template <typename Char>
 bool SplitImageSetFolder(const std::basic_string<Char>& set, DockletFolder<Char>* docklet,
                          std::basic_string<Char>* name) {
-  using namespace folder_detail;
   const std::basic_string<Char> path = WithoutTrailingSeparators(set);
-  const size_t cut = LastSeparator(path);
+  const size_t cut = folder_detail::LastSeparator(path);
   if (cut == std::basic_string<Char>::npos || cut + 1 >= path.size()) return false;
   *name = path.substr(cut + 1);
   *docklet = SplitDockletFolder(path.substr(0, cut + 1));

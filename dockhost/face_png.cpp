@@ -2,7 +2,10 @@
 
 #include "dockhost/png_file.h"
 #include "dockhost/text_convert.h"
-#include "render/gdiplus_objects.h"
+#include "platform/gdiplus_objects.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace dockhost {
 namespace {

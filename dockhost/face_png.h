@@ -2,18 +2,18 @@
 // both stretched to the icon's size. The face command writes it to a PNG; the dock
 // draws it.
 #pragma once
-#include "render/gdiplus_flat.h"
+#include "platform/gdiplus_flat.h"
 
 namespace dockhost {
 
 // A new size x size ARGB bitmap: the picture file at `backgroundPath` (8-bit, ANSI code
 // page; none when empty or unreadable), then `face` (none is allowed) over it. Null
 // when no bitmap can be made; the caller disposes of it with GdipDisposeImage.
-GpBitmap* ComposeDockIcon(const char* backgroundPath, GpImage* face, int size);
+Gdiplus::GpBitmap* ComposeDockIcon(const char* backgroundPath, Gdiplus::GpImage* face, int size);
 // The same with the background picture already loaded (none is allowed).
-GpBitmap* ComposeDockIcon(GpImage* background, GpImage* face, int size);
+Gdiplus::GpBitmap* ComposeDockIcon(Gdiplus::GpImage* background, Gdiplus::GpImage* face, int size);
 
 // Both at once; false when the picture could not be made or written.
-bool WriteDockIconPng(const char* backgroundPath, GpImage* face, int size, const char* pngPath);
+bool WriteDockIconPng(const char* backgroundPath, Gdiplus::GpImage* face, int size, const char* pngPath);
 
 }  // namespace dockhost

@@ -7,7 +7,7 @@
 #include "dockhost/docklet_exports.h"
 #include "dockhost/iat_patch.h"
 #include "dockhost/process_counters.h"
-#include "update/timer.h"
+#include "platform/host_abi.h"
 
 namespace dockhost {
 

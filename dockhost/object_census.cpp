@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "dockhost/iat_patch.h"
-#include "render/gdiplus_flat.h"
+#include "platform/gdiplus_flat.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace dockhost {
 namespace {

@@ -4,6 +4,9 @@
 
 #include "dockhost/text_convert.h"
 
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
 namespace dockhost {
 namespace {
 

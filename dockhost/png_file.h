@@ -3,12 +3,12 @@
 #pragma once
 #include <string>
 
-#include "render/gdiplus_flat.h"
+#include "platform/gdiplus_flat.h"
 
 namespace dockhost {
 
-bool SavePng(GpImage* image, const std::wstring& path);
+bool SavePng(Gdiplus::GpImage* image, const std::wstring& path);
 // `path` in the ANSI code page.
-bool SavePng(GpImage* image, const char* path);
+bool SavePng(Gdiplus::GpImage* image, const char* path);
 
 }  // namespace dockhost

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 
 namespace dockhost {
 

@@ -1,8 +1,11 @@
 #include "render/face.h"
 
 #include "render/face_layout.h"
-#include "render/gdiplus_objects.h"
+#include "platform/gdiplus_objects.h"
 #include "render/path_text.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace {
 const int GlossSize = 127;  // the last column and row of the face stay uncovered

@@ -2,6 +2,6 @@
 // pictures and texts cannot change under it; the result belongs to the caller.
 #pragma once
 #include "core/instance.h"
-#include "render/msvc_image.h"
+#include "platform/msvc_image.h"
 
 MsvcImage* RenderFace(DockletInstance* instance);

@@ -4,8 +4,8 @@
 
 #include "core/ansi_text.h"
 #include "core/host_services.h"
-#include "render/msvc_image.h"
-#include "render/win32_objects.h"
+#include "platform/msvc_image.h"
+#include "platform/win32_objects.h"
 
 namespace {
 // A picture's or the background's path is one of the host's paths.

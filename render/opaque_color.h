@@ -1,9 +1,9 @@
 // A stored colour (COLORREF, 0x00BBGGRR, red in the low byte) as the fully opaque ARGB
 // (0xAARRGGBB) that GDI+ takes. The COLORREF's top byte plays no part.
 #pragma once
-#include "render/gdiplus_flat.h"
+#include "platform/gdiplus_flat.h"
 
-inline ARGB OpaqueFromColorRef(COLORREF color) {
-  const ARGB red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
+inline Gdiplus::ARGB OpaqueFromColorRef(COLORREF color) {
+  const Gdiplus::ARGB red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
   return 0xFF000000u | red << 16 | green << 8 | blue;
 }

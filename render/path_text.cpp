@@ -2,8 +2,11 @@
 
 #include "core/ansi_text.h"
 #include "core/instance.h"
-#include "render/gdiplus_objects.h"
+#include "platform/gdiplus_objects.h"
 #include "render/opaque_color.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace {
 // Room for the callers' longest text, a title, with plenty to spare.

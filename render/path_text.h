@@ -1,8 +1,8 @@
 // Text drawn as filled glyph outlines, for the face's title and the font preview.
 #pragma once
 #include "core/text.h"
-#include "render/gdiplus_flat.h"
+#include "platform/gdiplus_flat.h"
 
-void DrawPathText(GpGraphics* graphics, const char* text, const wchar16* fontName, int style,
-                  COLORREF color, int alignment, int lineAlignment, float emSize, bool shadow,
-                  bool edge, const Rect* layout);
+void DrawPathText(Gdiplus::GpGraphics* graphics, const char* text, const wchar16* fontName,
+                  int style, COLORREF color, int alignment, int lineAlignment, float emSize,
+                  bool shadow, bool edge, const Gdiplus::Rect* layout);

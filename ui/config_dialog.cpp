@@ -8,7 +8,7 @@
 #include "core/host_services.h"
 #include "core/settings.h"
 #include "render/image_set.h"
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 #include "resources/resource.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_state.h"

@@ -1,7 +1,7 @@
 #include "ui/context_menu.h"
 
 #include "core/host_services.h"
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 #include "ui/about.h"
 #include "ui/config_dialog.h"
 #include "ui/menu_model.h"

@@ -5,10 +5,13 @@
 #include <memory>
 #include <new>
 
-#include "render/gdiplus_objects.h"
+#include "platform/gdiplus_objects.h"
 #include "render/opaque_color.h"
 #include "render/path_text.h"
 #include "ui/open_ui.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 static_assert(sizeof(CHOOSECOLORW) == 36, "the colour chooser's record of 32-bit Windows");
 

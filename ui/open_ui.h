@@ -13,7 +13,7 @@
 // own while it handles that.
 #pragma once
 #include "core/instance.h"
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 #include "update/item_life.h"
 
 enum OpenUiKind { MenuUi, ConfigDialogUi, AboutDialogUi, ColorChooserUi };

@@ -1,6 +1,6 @@
 #include "update/item_life.h"
 
-#include "render/gdiplus_session.h"
+#include "platform/gdiplus_session.h"
 #include "render/image_set.h"
 
 namespace {

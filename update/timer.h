@@ -2,8 +2,8 @@
 // when it ends, its ticks passed on by the host with the window's other messages.
 #pragma once
 #include "core/instance.h"
+#include "platform/host_abi.h"  // UpdateTimerId
 
-enum : UINT_PTR { UpdateTimerId = 123220 };
 enum : UINT { UpdateTimerPeriod = 1000 };
 
 void StartUpdateTimer(DockletInstance* instance);

@@ -5,8 +5,8 @@
 #include "core/host_services.h"
 #include "core/label_bits.h"
 #include "render/face.h"
-#include "render/msvc_image.h"
-#include "render/win32_objects.h"
+#include "platform/msvc_image.h"
+#include "platform/win32_objects.h"
 #include "update/item_life.h"
 #include "uptime/compute_uptime.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/instance.h"
 #include "dockhost/dialog_script.h"
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 

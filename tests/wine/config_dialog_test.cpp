@@ -20,8 +20,8 @@
 #include "dockhost/iat_patch.h"
 #include "dockhost/load_cycle.h"
 #include "render/image_set.h"
-#include "render/msvc_image.h"
-#include "render/win32_objects.h"
+#include "platform/msvc_image.h"
+#include "platform/win32_objects.h"
 #include "dockhost/dialog_script.h"
 #include "dockhost/held_drawing.h"
 #include "resources/resource.h"
@@ -29,6 +29,9 @@
 #include "ui/config_dialog.h"
 #include "ui/font_preview.h"
 #include "update/worker.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 using namespace dockhost;
 using namespace testing_support;
@@ -988,7 +991,6 @@ TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
 
 // ---- seen from the dock: items of the DLL through its exports ----
 
-using OnDialogFn = int(WINAPI*)(DockletInstance*);
 
 // The dock's own window hook on its thread, set before the item's dialog opens: it must
 // go on seeing every window made on the thread while the dialog is up (the dialog's

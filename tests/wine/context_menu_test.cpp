@@ -345,16 +345,14 @@ TEST_F(ContextMenu, SettingsAndAboutOpenTheirDialogsAfterTheMenuAndStartNoUpdate
 TEST_F(ContextMenu, NoInstanceShowsNoMenuAndStillAnswersTrue) {
   ShowContextMenu(nullptr, {ConfigDialogProc, AboutDialogProc});
   EXPECT_TRUE(g_events.empty());
-  using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
-  EXPECT_EQ(DockletExport<ClickFn>("OnRightButtonClick")(nullptr, nullptr, nullptr), TRUE);
+  EXPECT_EQ(DockletExport<OnClickFn>("OnRightButtonClick")(nullptr, nullptr, nullptr), TRUE);
   EXPECT_TRUE(dockhost::Calls().empty());
 }
 
 // Through the real DLL's export: the same menu, answered through its own import table.
 TEST(ContextMenuExport, TheDllsEntryPointIsTheSameMenu) {
-  using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
   ASSERT_NE(Docklet(), nullptr);
-  auto click = DockletExport<ClickFn>("OnRightButtonClick");
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
   ASSERT_NE(click, nullptr);
   dockhost::Reset();
   g_appended.clear();
@@ -409,7 +407,6 @@ BOOL WINAPI ChangeWhileTheMenuIsOpen(HMENU, UINT, int, int, int, HWND, const REC
 }
 
 TEST(ContextMenuExport, AChangeMadeWhileTheMenuIsOpenSurvivesItsChoice) {
-  using DialogFn = int(WINAPI*)(DockletInstance*);
   enum Change { SecondMenu, SettingsDialog };
   struct Case {
     Change change;
@@ -425,7 +422,7 @@ TEST(ContextMenuExport, AChangeMadeWhileTheMenuIsOpenSurvivesItsChoice) {
        "leading zeros by the settings dialog's OK, then Show Title"},
   };
   ASSERT_NE(Docklet(), nullptr);
-  auto configure = DockletExport<DialogFn>("OnConfigure");
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
   ASSERT_NE(configure, nullptr);
   ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
                     reinterpret_cast<void*>(ChangeWhileTheMenuIsOpen));

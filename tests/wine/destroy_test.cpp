@@ -28,7 +28,7 @@
 #include "dockhost/held_drawing.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "update/timer.h"
@@ -39,11 +39,6 @@ using namespace testing_support;
 
 namespace {
 
-using OnCreateFn = DockletInstance*(WINAPI*)(HWND, HINSTANCE, char*, char*);
-using OnDestroyFn = void(WINAPI*)(DockletInstance*, HWND);
-using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, LPARAM);
-using OnRightButtonClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
-using OnDialogFn = int(WINAPI*)(DockletInstance*);
 using HeapFreeFn = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
 
 const wchar_t ConfigureCaption[] = L"Configure Kestrune";
@@ -223,7 +218,7 @@ TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
       {10, "Hide Docklet Label"}, {2, "Update Now"},         {1, "Kestrune Settings..."},
       {3, "About Kestrune"},
   };
-  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
   ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
                     reinterpret_cast<const void*>(&DestroyInsideMenu));
   ASSERT_TRUE(track.active());
@@ -288,7 +283,7 @@ void CALLBACK DestroyFromTimer(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(Destroy, TheOpenMenuIsEndedByTheDestruction) {
-  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
   DockletInstance* item = Create();
   ASSERT_NE(item, nullptr);
   ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
@@ -792,7 +787,6 @@ void DestroyInsideTheNthCall(const dockhost::Call& call) {
   e->done = true;
 }
 
-using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
 
 std::atomic<int> g_menusTracked{0};
 BOOL WINAPI NoMenuChoice(HMENU, UINT, int, int, int, HWND, const RECT*) {
@@ -826,7 +820,7 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
       {Tick, "DockletSetImageOverlay", 1},
   };
   auto exportFiles = DockletExport<OnExportFilesFn>("OnExportFiles");
-  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
   auto configure = DockletExport<OnDialogFn>("OnConfigure");
   ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
                     reinterpret_cast<const void*>(&NoMenuChoice));
@@ -1200,7 +1194,7 @@ TEST_F(Destroy, FromAnotherThreadTheMenuAndDialogsAreEndedOnTheirOwn) {
     Ui ui;
     const char* what;
   } cases[] = {{Menu, "the menu"}, {About, "About"}, {Configuration, "the configuration dialog"}};
-  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
   auto configure = DockletExport<OnDialogFn>("OnConfigure");
   auto about = DockletExport<OnDialogFn>("OnAbout");
   ImportPatch endMenu(Docklet(), "user32.dll", "EndMenu",
@@ -1269,7 +1263,7 @@ TEST_F(Destroy, FromAnotherThreadTheMenuAndDialogsAreEndedOnTheirOwn) {
 
 // A menu of the item opened from inside its own menu's loop (a dock that forwards a
 // right click from there) and closed again: OnDestroy still ends the outer one.
-OnRightButtonClickFn g_click = nullptr;
+OnClickFn g_click = nullptr;
 int g_menuDepth = 0;
 int g_endMenusAtDestroy = -1;
 BOOL WINAPI OpensAnotherMenuThenDestroys(HMENU, UINT, int, int, int, HWND window, const RECT*) {
@@ -1286,7 +1280,7 @@ BOOL WINAPI OpensAnotherMenuThenDestroys(HMENU, UINT, int, int, int, HWND window
 }
 
 TEST_F(Destroy, AMenuInsideTheMenuLeavesTheOuterOneToBeEnded) {
-  auto click = DockletExport<OnRightButtonClickFn>("OnRightButtonClick");
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
   ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
                     reinterpret_cast<const void*>(&OpensAnotherMenuThenDestroys));
   ImportPatch endMenu(Docklet(), "user32.dll", "EndMenu",

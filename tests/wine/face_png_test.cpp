@@ -5,6 +5,9 @@
 #include "dockhost/face_png.h"
 #include "tests/wine/support.h"
 
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
 using testing_support::PixelAt;
 using testing_support::TempDir;
 

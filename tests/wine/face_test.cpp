@@ -12,10 +12,13 @@
 #include "dockhost/iat_patch.h"
 #include "render/face.h"
 #include "render/face_layout.h"
-#include "render/gdiplus_objects.h"
+#include "platform/gdiplus_objects.h"
 #include "render/image_set.h"
-#include "render/msvc_image.h"
+#include "platform/msvc_image.h"
 #include "tests/wine/support.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 using testing_support::Alpha;
 using testing_support::Blue;

@@ -18,11 +18,14 @@
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "dockhost/perf_block.h"
-#include "render/msvc_image.h"
+#include "platform/msvc_image.h"
 #include "dockhost/dialog_script.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "uptime/perf_parse.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 using namespace dockhost;
 using namespace testing_support;
@@ -297,7 +300,6 @@ TEST_F(Faults, WithoutMemoryForTheRecordThereIsNoItemAndEveryExportTakesTheNull)
   EXPECT_TRUE(dockhost::Calls().empty());
 
   // A dock that goes on with the null it was given.
-  using DialogFn = int(WINAPI*)(DockletInstance*);
   item->Tick();
   const std::string saved = dir_ / "saved.ini";
   item->Save(saved.c_str(), "Saved");
@@ -306,8 +308,8 @@ TEST_F(Faults, WithoutMemoryForTheRecordThereIsNoItemAndEveryExportTakesTheNull)
   EXPECT_EQ(item->Export(buffer, 0), FALSE);
   EXPECT_STREQ(buffer, "untouched");
   EXPECT_EQ(item->RightClick(), TRUE);
-  EXPECT_EQ(DockletExport<DialogFn>("OnConfigure")(nullptr), -1);
-  EXPECT_EQ(DockletExport<DialogFn>("OnAbout")(nullptr), -1);
+  EXPECT_EQ(DockletExport<OnDialogFn>("OnConfigure")(nullptr), -1);
+  EXPECT_EQ(DockletExport<OnDialogFn>("OnAbout")(nullptr), -1);
   item.reset();
   EXPECT_TRUE(dockhost::Calls().empty());
   g_heapPatch = nullptr;
@@ -504,7 +506,6 @@ int g_menuChoice = 0;
 int WINAPI ChooseEntry(HMENU, UINT, int, int, int, HWND, const RECT*) { return g_menuChoice; }
 
 TEST_F(Faults, DialogsThatCannotBeShownChangeNothing) {
-  using DialogFn = int(WINAPI*)(DockletInstance*);
   TestWindow window;
   auto item = Create(window.get());
   ASSERT_TRUE(item->WaitForFaces(1));
@@ -514,8 +515,8 @@ TEST_F(Faults, DialogsThatCannotBeShownChangeNothing) {
   const Settings before = SettingsOf(item->get());
   dockhost::Reset();
   g_dialogsAsked.clear();
-  EXPECT_EQ(DockletExport<DialogFn>("OnConfigure")(item->get()), -1);
-  EXPECT_EQ(DockletExport<DialogFn>("OnAbout")(item->get()), -1);
+  EXPECT_EQ(DockletExport<OnDialogFn>("OnConfigure")(item->get()), -1);
+  EXPECT_EQ(DockletExport<OnDialogFn>("OnAbout")(item->get()), -1);
   for (int entry : {1, 3}) {  // "Kestrune Settings..." and "About Kestrune" from the menu
     g_menuChoice = entry;
     EXPECT_EQ(item->RightClick(), TRUE);

@@ -22,6 +22,9 @@
 #include "ui/config_dialog.h"
 #include "ui/font_preview.h"
 
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
 using namespace dockhost;
 using namespace testing_support;
 

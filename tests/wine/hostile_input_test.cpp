@@ -15,11 +15,14 @@
 #include "core/instance.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/perf_block.h"
-#include "render/msvc_image.h"
-#include "render/win32_objects.h"
+#include "platform/msvc_image.h"
+#include "platform/win32_objects.h"
 #include "tests/wine/support.h"
 #include "uptime/breakdown.h"
 #include "uptime/perf_parse.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 using namespace testing_support;
 

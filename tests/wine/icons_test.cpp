@@ -8,8 +8,11 @@
 #include "dockhost/face_png.h"
 #include "render/face.h"
 #include "render/image_set.h"
-#include "render/msvc_image.h"
+#include "platform/msvc_image.h"
 #include "tests/wine/support.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 using testing_support::Alpha;
 using testing_support::PixelAt;

@@ -9,8 +9,8 @@
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "render/image_set.h"
-#include "render/msvc_image.h"
-#include "render/win32_objects.h"
+#include "platform/msvc_image.h"
+#include "platform/win32_objects.h"
 #include "tests/wine/support.h"
 
 using testing_support::TempDir;

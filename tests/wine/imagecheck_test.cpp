@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 #include "tests/wine/support.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 using testing_support::MakeDir;
 using testing_support::PixelAt;

@@ -16,12 +16,7 @@ using namespace testing_support;
 
 namespace {
 
-using OnCreateFn = DockletInstance*(WINAPI*)(HWND, HINSTANCE, char*, char*);
-using OnDestroyFn = void(WINAPI*)(DockletInstance*, HWND);
-using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, LPARAM);
-using OnExportFilesFn = BOOL(WINAPI*)(DockletInstance*, char*, int);
 using OnGetInformationFn = void(WINAPI*)(char*, char*, int*, char*);
-using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
 
 class Lifecycle : public DockletItemTest {
  protected:
@@ -54,10 +49,10 @@ TEST(Clicks, ThreeNamesOneFunctionThatDoesNothing) {
   const char* names[] = {"OnLeftButtonClick", "OnDoubleClick", "OnLeftButtonHeld"};
   dockhost::Reset();
   for (const char* name : names) {
-    auto click = DockletExport<ClickFn>(name);
+    auto click = DockletExport<OnClickFn>(name);
     ASSERT_NE(click, nullptr) << name;
     EXPECT_EQ(reinterpret_cast<void*>(click),
-              reinterpret_cast<void*>(DockletExport<ClickFn>("OnLeftButtonClick")));
+              reinterpret_cast<void*>(DockletExport<OnClickFn>("OnLeftButtonClick")));
     POINT pt = {1, 2};
     SIZE size = {3, 4};
     EXPECT_EQ(click(nullptr, &pt, &size), 0);

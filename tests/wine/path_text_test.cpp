@@ -11,6 +11,9 @@
 #include "render/path_text.h"
 #include "tests/wine/support.h"
 
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
 using testing_support::PixelAt;
 
 namespace {

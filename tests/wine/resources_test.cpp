@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 #include "tests/wine/support.h"
 
 #include <commctrl.h>

@@ -195,7 +195,6 @@ TEST(HostFolderInTheAnsiCodePage, SettingsUnderAEuroFolderAreReadAndSavedInPlace
   EXPECT_EQ(std::wstring(value), L"icons");
 }
 
-using OnSaveFn = void(WINAPI*)(DockletInstance*, char*, char*, BOOL);
 
 TEST(OnSave, WritesEightKeysInOrderToANewFile) {
   auto onSave = testing_support::DockletExport<OnSaveFn>("OnSave");

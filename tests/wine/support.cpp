@@ -16,22 +16,25 @@
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "dockhost/png_file.h"
-#include "dockhost/scoped_gdiplus.h"
+#include "platform/gdiplus_session.h"
 #include "dockhost/text_convert.h"
 #include "dockhost/top_down_dib.h"
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 #include "update/timer.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace testing_support {
 namespace {
 
 class GdiplusEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { gdiplus_.reset(new dockhost::ScopedGdiplus); }
+  void SetUp() override { gdiplus_.reset(new ScopedGdiplus); }
   void TearDown() override { gdiplus_.reset(); }
 
  private:
-  std::unique_ptr<dockhost::ScopedGdiplus> gdiplus_;
+  std::unique_ptr<ScopedGdiplus> gdiplus_;
 };
 
 const ::testing::Environment* const gdiplus_env =

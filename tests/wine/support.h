@@ -19,7 +19,7 @@
 #include "dockhost/perf_answer.h"
 #include "dockhost/process_counters.h"
 #include "dockhost/program.h"
-#include "render/gdiplus_flat.h"
+#include "platform/gdiplus_flat.h"
 #include "update/worker.h"
 
 struct MsvcImage;
@@ -50,7 +50,7 @@ bool MakeDir(const std::string& path);  // with missing parents
 bool WriteSolidPng(const std::string& path, int w, int h, uint32_t argb);
 // A PNG from a callback per pixel.
 bool WritePng(const std::string& path, int w, int h, uint32_t (*pixel)(int x, int y));
-bool SaveImagePng(GpImage* image, const std::string& path);
+bool SaveImagePng(Gdiplus::GpImage* image, const std::string& path);
 
 // Ten digits 0.png to 9.png, each w x h of one colour, in `folder` (made with its
 // parents): the smallest image set the docklet loads whole.
@@ -63,13 +63,13 @@ bool WriteDockletFolder(const TempDir& dir,
                         const std::string& set = "icons", int w = 8, int h = 12);
 
 // ARGB of one pixel of a GDI+ bitmap; 0 when it cannot be read.
-uint32_t PixelAt(GpImage* image, int x, int y);
+uint32_t PixelAt(Gdiplus::GpImage* image, int x, int y);
 inline uint8_t Alpha(uint32_t argb) { return argb >> 24; }
 inline uint8_t Red(uint32_t argb) { return (argb >> 16) & 0xFF; }
 inline uint8_t Green(uint32_t argb) { return (argb >> 8) & 0xFF; }
 inline uint8_t Blue(uint32_t argb) { return argb & 0xFF; }
 // Pixels with alpha above `minAlpha` inside (x, y, w, h).
-int CountOpaque(GpImage* image, int x, int y, int w, int h, uint8_t minAlpha = 0);
+int CountOpaque(Gdiplus::GpImage* image, int x, int y, int w, int h, uint8_t minAlpha = 0);
 
 // An item's settings as plain values, to compare a record before and after.
 using Settings = dockhost::ItemSettings;
@@ -90,9 +90,6 @@ Fn DockletExport(const char* name) {
 // points an item lives by. A fixture that adds to SetUp calls this one first.
 class DockletItemTest : public ::testing::Test {
  protected:
-  using OnCreateFn = DockletInstance*(WINAPI*)(HWND, HINSTANCE, char*, char*);
-  using OnDestroyFn = void(WINAPI*)(DockletInstance*, HWND);
-  using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, LPARAM);
 
   void SetUp() override;
   void TearDown() override { dockhost::Reset(); }

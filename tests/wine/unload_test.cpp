@@ -17,7 +17,7 @@
 #include "core/instance.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 #include "tests/wine/support.h"
 #include "update/timer.h"
 
@@ -25,12 +25,9 @@ using namespace testing_support;
 
 namespace {
 
-using OnCreateFn = DockletInstance*(WINAPI*)(HWND, HINSTANCE, char*, char*);
-using OnDestroyFn = void(WINAPI*)(DockletInstance*, HWND);
 using CloseHandleFn = BOOL(WINAPI*)(HANDLE);
 using StartupFn = int(WINAPI*)(ULONG_PTR*, const void*, void*);
 using ShutdownFn = void(WINAPI*)(ULONG_PTR);
-using OnProcessMessageFn = void(WINAPI*)(DockletInstance*, HWND, UINT, WPARAM, LPARAM);
 using CreateThreadFn = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE,
                                        LPVOID, DWORD, LPDWORD);
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 
 namespace {
 

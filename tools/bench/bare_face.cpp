@@ -3,6 +3,9 @@
 #include "dockhost/text_convert.h"
 #include "uptime/breakdown.h"
 
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
 namespace {
 GpImage* LoadPicture(const std::string& path) {
   GpImage* image = nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "render/face_layout.h"
-#include "render/gdiplus_objects.h"
+#include "platform/gdiplus_objects.h"
 
 // The pictures of an image set, loaded once; a picture that cannot be loaded stays null
 // and is left out of the drawing, as the docklet leaves it out.
@@ -23,8 +23,8 @@ FaceLayout BareFaceLayout(uint32_t uptimeSeconds, int showLeadingZeros);
 // One 128 x 128 face, made and thrown away as the docklet makes one per update; kept
 // instead when `keep` is given (the caller disposes of it).
 void DrawBareFace(const BarePictures& pictures, const FaceLayout& layout,
-                  GpBitmap** keep = nullptr);
+                  Gdiplus::GpBitmap** keep = nullptr);
 
 // How many of the face's pixels differ between two faces; every one when either is not
 // a FaceSize x FaceSize bitmap.
-int DifferingPixels(GpImage* a, GpImage* b);
+int DifferingPixels(Gdiplus::GpImage* a, Gdiplus::GpImage* b);

@@ -24,11 +24,14 @@
 #include "dockhost/perf_block.h"
 #include "dockhost/process_counters.h"
 #include "dockhost/program.h"
-#include "dockhost/scoped_gdiplus.h"
-#include "render/msvc_image.h"
-#include "render/win32_objects.h"
+#include "platform/gdiplus_session.h"
+#include "platform/msvc_image.h"
+#include "platform/win32_objects.h"
 #include "tools/bench/bare_face.h"
-#include "update/timer.h"
+#include "platform/host_abi.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace {
 
@@ -474,7 +477,7 @@ int main(int argc, char** argv) {
   g_tickToMicro = 1e6 / static_cast<double>(frequency.QuadPart);
   g_updated = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
-  dockhost::ScopedGdiplus gdiplus;
+  ScopedGdiplus gdiplus;
   dockhost::DockletExports docklet;
   std::string error;
   if (!dockhost::LoadDocklet(folder, &docklet, &error)) {

@@ -9,8 +9,11 @@
 #include "dockhost/program.h"
 #include "dockhost/text_convert.h"
 #include "render/face.h"
-#include "render/gdiplus_objects.h"
+#include "platform/gdiplus_objects.h"
 #include "render/image_set.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 const char FaceOptionsUsage[] =
     "  --uptime SECONDS    the uptime as one count, or any of:\n"

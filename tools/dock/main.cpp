@@ -21,11 +21,14 @@
 #include "dockhost/perf_block.h"
 #include "dockhost/png_file.h"
 #include "dockhost/program.h"
-#include "dockhost/scoped_gdiplus.h"
+#include "platform/gdiplus_session.h"
 #include "dockhost/text_convert.h"
-#include "render/gdiplus_objects.h"
-#include "render/msvc_image.h"
-#include "render/win32_objects.h"
+#include "platform/gdiplus_objects.h"
+#include "platform/msvc_image.h"
+#include "platform/win32_objects.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace {
 
@@ -445,7 +448,7 @@ int main(int argc, char** argv) {
   if (!o.png.empty()) o.png = dockhost::FullPath(o.png);
 
   dockhost::RegisterDockControls();
-  dockhost::ScopedGdiplus gdiplus;
+  ScopedGdiplus gdiplus;
   std::string error;
   if (!dockhost::LoadDocklet(folder, &dock.docklet, &error)) {
     fprintf(stderr, "dock: %s\n", error.c_str());

@@ -9,7 +9,7 @@
 
 #include "dockhost/options.h"
 #include "dockhost/program.h"
-#include "dockhost/scoped_gdiplus.h"
+#include "platform/gdiplus_session.h"
 #include "tools/common/face_request.h"
 
 namespace {
@@ -49,7 +49,7 @@ int main() {
   std::wstring out;
   const int parsed = ParseOptions(&request, &out);
   if (parsed >= 0) return parsed;
-  dockhost::ScopedGdiplus gdiplus;
+  ScopedGdiplus gdiplus;
   if (!gdiplus.ok()) {
     fprintf(stderr, "face: GDI+ could not be started\n");
     return 1;

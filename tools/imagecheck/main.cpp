@@ -17,11 +17,14 @@
 #include "dockhost/face_png.h"
 #include "dockhost/options.h"
 #include "dockhost/program.h"
-#include "dockhost/scoped_gdiplus.h"
+#include "platform/gdiplus_session.h"
 #include "dockhost/text_convert.h"
-#include "render/gdiplus_objects.h"
+#include "platform/gdiplus_objects.h"
 #include "tools/common/face_request.h"
 #include "tools/imagecheck/findings.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace {
 
@@ -200,7 +203,7 @@ int main() {
   Command command;
   const int parsed = ParseOptions(&command);
   if (parsed >= 0) return parsed;
-  dockhost::ScopedGdiplus gdiplus;
+  ScopedGdiplus gdiplus;
   if (!gdiplus.ok()) {
     fprintf(stderr, "imagecheck: GDI+ could not be started\n");
     return 2;

@@ -18,7 +18,7 @@
 #include "dockhost/load_cycle.h"
 #include "dockhost/options.h"
 #include "dockhost/program.h"
-#include "dockhost/scoped_gdiplus.h"
+#include "platform/gdiplus_session.h"
 #include "ui/menu_model.h"
 
 namespace {
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   if (parsed >= 0) return parsed;
 
   // A dock runs GDI+ itself: the items' own startups nest inside the host's.
-  dockhost::ScopedGdiplus gdiplus;
+  ScopedGdiplus gdiplus;
   DockletWindow window;
   const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(o.folder);
   const std::string& dll = o.dll;

@@ -12,9 +12,12 @@
 #include "dockhost/perf_block.h"
 #include "dockhost/png_file.h"
 #include "dockhost/top_down_dib.h"
-#include "render/gdiplus_objects.h"
-#include "render/msvc_image.h"
-#include "render/win32_objects.h"
+#include "platform/gdiplus_objects.h"
+#include "platform/msvc_image.h"
+#include "platform/win32_objects.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace {
 

@@ -31,13 +31,16 @@
 #include "dockhost/options.h"
 #include "dockhost/png_file.h"
 #include "dockhost/program.h"
-#include "dockhost/scoped_gdiplus.h"
+#include "platform/gdiplus_session.h"
 #include "dockhost/text_convert.h"
 #include "dockhost/top_down_dib.h"
-#include "render/gdiplus_objects.h"
-#include "render/win32_objects.h"
+#include "platform/gdiplus_objects.h"
+#include "platform/win32_objects.h"
 #include "resources/resource.h"
 #include "tools/screenshot/dock_strip.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace {
 
@@ -47,8 +50,6 @@ const int FlushTicks = 5;        // after the repaint, before the first copy is 
 const int SteadyTicks = 100;     // two seconds for the copies to stop changing
 const int GiveUpTicks = 500;     // ten seconds for a window that does not close
 
-using DialogFn = int(WINAPI*)(DockletInstance*);
-using ClickFn = BOOL(WINAPI*)(DockletInstance*, POINT*, SIZE*);
 
 HMODULE g_docklet;
 
@@ -58,15 +59,15 @@ Fn Export(const char* name) {
 }
 
 void OpenAbout(DockletInstance* instance) {
-  if (auto onAbout = Export<DialogFn>("OnAbout")) onAbout(instance);
+  if (auto onAbout = Export<OnDialogFn>("OnAbout")) onAbout(instance);
 }
 void OpenConfigure(DockletInstance* instance) {
-  if (auto onConfigure = Export<DialogFn>("OnConfigure")) onConfigure(instance);
+  if (auto onConfigure = Export<OnDialogFn>("OnConfigure")) onConfigure(instance);
 }
 void OpenMenu(DockletInstance* instance) {
   // The menu opens at the cursor: put it where the whole menu fits on the screen.
   SetCursorPos(60, 60);
-  if (auto click = Export<ClickFn>("OnRightButtonClick")) click(instance, nullptr, nullptr);
+  if (auto click = Export<OnClickFn>("OnRightButtonClick")) click(instance, nullptr, nullptr);
 }
 
 // Closing as a user would: a dialog's button, or Esc for the menu.
@@ -350,7 +351,7 @@ int ShootDock(const Command& command) {
   request.items = command.items;
   request.docklet = LoadDockletBesideProgram();
   if (!request.docklet) return 2;
-  dockhost::ScopedGdiplus gdiplus;
+  ScopedGdiplus gdiplus;
   if (!gdiplus.ok()) return 1;
   return ShootDockStrip(request) ? 0 : 1;
 }
@@ -371,7 +372,7 @@ int wmain(int, wchar_t**) {
   if (!g_docklet) return 2;
 
   dockhost::RegisterDockControls();
-  dockhost::ScopedGdiplus gdiplus;
+  ScopedGdiplus gdiplus;
   if (!gdiplus.ok()) return 1;
 
   // The stand-in docklet window, placed so the dialog opens clear of the screen's edge.

@@ -18,7 +18,7 @@
 #include "tools/soak/figures.h"
 #include "tools/soak/host.h"
 #include "ui/menu_model.h"
-#include "update/timer.h"
+#include "platform/host_abi.h"
 #include "uptime/breakdown.h"
 
 DayPlan::DayPlan()

@@ -14,7 +14,7 @@
 #include "dockhost/object_census.h"
 #include "dockhost/perf_answer.h"
 #include "dockhost/perf_block.h"
-#include "render/win32_objects.h"
+#include "platform/win32_objects.h"
 
 dockhost::DockletExports g_docklet;
 std::vector<Item> g_items;

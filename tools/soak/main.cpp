@@ -23,7 +23,7 @@
 #include "dockhost/docklet_exports.h"
 #include "dockhost/options.h"
 #include "dockhost/program.h"
-#include "dockhost/scoped_gdiplus.h"
+#include "platform/gdiplus_session.h"
 #include "tools/soak/day.h"
 #include "tools/soak/dialog_turn.h"
 #include "tools/soak/host.h"
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   Options o;
   const int parsed = ParseOptions(argc, argv, &o);
   if (parsed >= 0) return parsed;
-  dockhost::ScopedGdiplus gdiplus;
+  ScopedGdiplus gdiplus;
   std::string error;
   if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances, o.day.UptimeOf(0), &error)) {
     fprintf(stderr, "soak: %s\n", error.c_str());

@@ -1,6 +1,6 @@
 // Owners of Win32 handles, so that no path out of a function leaves one open: each gives
 // back exactly what it took, in the order the platform wants. The docklet and our host
-// side share them; the GDI+ objects have theirs in render/gdiplus_objects.h.
+// side share them; the GDI+ objects have theirs in platform/gdiplus_objects.h.
 #pragma once
 #include <windows.h>
 

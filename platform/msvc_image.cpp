@@ -1,6 +1,9 @@
-#include "render/msvc_image.h"
+#include "platform/msvc_image.h"
 
-#include "render/gdiplus_flat.h"
+#include "platform/gdiplus_flat.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 namespace {
 MsvcImage* __attribute__((thiscall)) Destroy(MsvcImage* self, unsigned flags) {

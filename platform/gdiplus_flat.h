@@ -1,9 +1,6 @@
 // The GDI+ flat API, which is all the docklet draws with. mingw's header also brings the
 // C++ wrapper classes; they are never used, because their objects do not match the
-// MSVC layout the host expects (render/msvc_image.h).
+// MSVC layout the host expects (platform/msvc_image.h).
 #pragma once
 #include <windows.h>
 #include <gdiplus.h>
-
-using namespace Gdiplus;
-using namespace Gdiplus::DllExports;

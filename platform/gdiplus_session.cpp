@@ -1,6 +1,9 @@
-#include "render/gdiplus_session.h"
+#include "platform/gdiplus_session.h"
 
-#include "render/gdiplus_flat.h"
+#include "platform/gdiplus_flat.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
 
 int StartGdiplus(ULONG_PTR* itemToken) {
   GdiplusStartupInput input = {};
