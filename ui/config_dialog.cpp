@@ -11,7 +11,7 @@
 #include "render/win32_objects.h"
 #include "resources/resource.h"
 #include "ui/dialog_controls.h"
-#include "ui/dialog_state.h"
+#include "ui/dialog_rules.h"
 #include "ui/font_preview.h"
 #include "ui/open_ui.h"
 

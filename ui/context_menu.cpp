@@ -67,7 +67,7 @@ void ShowContextMenu(DockletInstance* instance, const DockletDialogs& dialogs) {
   ItemHold keep(instance);  // the record outlives an OnDestroy inside the menu or a dialog
   MenuSettings shown;
   {
-    InstanceLock hold(instance);
+    InstanceLock lock(instance);
     shown = MenuSettingsOf(instance);
   }
   int chosen = TrackMenu(instance, shown);
@@ -77,7 +77,7 @@ void ShowContextMenu(DockletInstance* instance, const DockletDialogs& dialogs) {
     // Workers read these while they snapshot the settings. The host runs its own
     // messages inside the menu's loop, so the choice applies to the values as they are
     // now, not as they were shown.
-    InstanceLock hold(instance);
+    InstanceLock lock(instance);
     outcome = ApplyMenuChoice(MenuSettingsOf(instance), chosen);
     StoreMenuSettings(instance, outcome.settings);
   }

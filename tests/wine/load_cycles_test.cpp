@@ -71,7 +71,7 @@ class LoadCycles : public ::testing::TestWithParam<CycleCase> {
   TempDir dir_;
   TestWindow window_;
   std::string copy_;
-  dockhost::ItemLife life_;
+  dockhost::ItemRun life_;
 };
 
 TEST_P(LoadCycles, GiveBackTlsSlotsHandlesAndHeap) {
@@ -96,7 +96,7 @@ TEST_P(LoadCycles, GiveBackTlsSlotsHandlesAndHeap) {
 
 INSTANTIATE_TEST_SUITE_P(Kestrune, LoadCycles, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<CycleCase>& info) {
-                           return info.param.life ? std::string("ItemLife")
+                           return info.param.life ? std::string("ItemRun")
                                                   : std::string("NoCall");
                          });
 

@@ -1,4 +1,4 @@
-#include "ui/dialog_state.h"
+#include "ui/dialog_rules.h"
 
 namespace {
 const uint32_t DirectoryAttribute = 0x10;

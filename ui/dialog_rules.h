@@ -1,4 +1,4 @@
-// The configuration dialog's decisions as values: the size field's number, which
+// The configuration dialog's rules, as values: the size field's number, which
 // image-set entries are offered and when a picked set replaces the current one. No
 // platform headers.
 #pragma once
