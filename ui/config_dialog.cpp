@@ -17,11 +17,6 @@
 
 namespace {
 
-enum {
-  DockletFolderCapacity = HostFolderCapacity,   // root and relative folder joined, 8-bit
-  ImageSetNameCapacity = ImagesFolderCapacity,  // a set's name, picked or narrowed
-};
-
 const wchar_t InstanceProperty[] = L"lpData";
 
 DockletInstance* AttachedInstance(HWND dialog) {
@@ -36,21 +31,6 @@ bool IsChecked(HWND dialog, int id) {
   return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-// Root folder followed by the relative folder, as the host reports them for the docklet
-// window. False when either answer, or the two together, would not fit the buffer: the
-// list is then left empty rather than filled from some other folder. False too once the
-// item is going away, and then the host is asked nothing more.
-bool DockletFolder(DockletInstance* instance, char (&folder)[DockletFolderCapacity]) {
-  char root[HostFolderCapacity] = "";
-  char relative[HostFolderCapacity] = "";
-  if (IsDestroying(instance)) return false;
-  bool rootFits = HostGetRootFolder(instance->dockletWindow, root);
-  if (IsDestroying(instance)) return false;
-  bool relativeFits = HostGetRelativeFolder(instance->dockletWindow, relative);
-  return rootFits && relativeFits &&
-         JoinPath(folder, DockletFolderCapacity, root, relative);
-}
-
 // The dialog of an item that is going away ends with nothing stored. The instance is
 // taken off it, so that no later message of a dialog the host made itself with our
 // procedure reaches a record that may be freed by then.
@@ -63,7 +43,7 @@ INT_PTR EndAsGone(HWND dialog) {
 // The size as the field holds it now, read by the sample and by OK alike.
 int32_t SizeInField(HWND dialog) {
   wchar16 text[FontSizeTextCapacity];
-  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), text, FontSizeTextCapacity);
+  ReadControlText(GetDlgItem(dialog, IDC_FONT_SIZE), text);
   return ParseFontSizeText(text, IntSettingDefault(FontSizeSetting));
 }
 
@@ -88,13 +68,13 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
 
   SetWindowTextW(GetDlgItem(dialog, IDC_TITLE), instance->title);
 
-  char folder[DockletFolderCapacity] = "";
-  bool haveFolder = DockletFolder(instance, folder);
+  char folder[HostFolderCapacity];
+  const bool haveFolder = DockletFolder(instance, folder);
   // The host destroyed the item from inside one of its answers (OnDestroy has ended the
   // dialog already): the opening stops here, and the dialog is never shown.
   if (IsDestroying(instance)) return EndAsGone(dialog);
-  char currentSet[ImageSetNameCapacity];
-  WideToLatin1(currentSet, ImageSetNameCapacity, instance->imagesFolder);
+  char currentSet[ImagesFolderCapacity];
+  NarrowedSetName(instance, currentSet);
   FillImageSetList(haveFolder ? folder : nullptr, GetDlgItem(dialog, IDC_IMAGE_SET), currentSet);
 
   SetCheck(dialog, IDC_SHOW_TITLE, instance->showTitle != 0);
@@ -106,7 +86,7 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
 
   HWND fonts = GetDlgItem(dialog, IDC_FONT);
   FillFontList(instance, fonts);
-  CopyWide(preview->fontName, FontNameCapacity, instance->fontName);
+  CopyWide(preview->fontName, instance->fontName);
   if (instance->fontName[0]) {
     LRESULT found = SendMessageW(fonts, CB_FINDSTRING, static_cast<WPARAM>(-1),
                                  reinterpret_cast<LPARAM>(instance->fontName));
@@ -125,7 +105,7 @@ INT_PTR Open(HWND dialog, LPARAM lParam) {
   // the drawing below then shows the instance's own font, size and colour.
   preview->size = instance->fontSize;
   wchar16 sizeText[SizeTextCapacity];
-  FormatDecimal(sizeText, SizeTextCapacity, instance->fontSize);
+  FormatDecimal(sizeText, instance->fontSize);
   SetWindowTextW(GetDlgItem(dialog, IDC_FONT_SIZE), sizeText);
 
   preview->color = instance->fontColor;
@@ -144,8 +124,8 @@ void FontPicked(HWND dialog) {
   PreviewState* preview = PreviewStateOf(dialog);
   if (!preview) return;
   wchar16 picked[FontNameCapacity];
-  ReadListSelection(GetDlgItem(dialog, IDC_FONT), picked, FontNameCapacity);
-  if (picked[0]) CopyWide(preview->fontName, FontNameCapacity, picked);
+  ReadListSelection(GetDlgItem(dialog, IDC_FONT), picked);
+  if (picked[0]) CopyWide(preview->fontName, picked);
   ShowSample(dialog, *preview);
 }
 
@@ -173,7 +153,7 @@ void ColorChosen(HWND dialog, DockletInstance* instance) {
 // The choices as the controls hold them at OK.
 struct Choices {
   wchar16 title[TitleCapacity];
-  wchar16 imageSet[ImageSetNameCapacity];
+  wchar16 imageSet[ImagesFolderCapacity];
   bool showTitle;
   bool leadingZeros;
   LabelChecks labels;
@@ -182,14 +162,14 @@ struct Choices {
 };
 
 void ReadChoices(HWND dialog, Choices* c) {
-  ReadControlText(GetDlgItem(dialog, IDC_TITLE), c->title, TitleCapacity);
-  ReadListSelection(GetDlgItem(dialog, IDC_IMAGE_SET), c->imageSet, ImageSetNameCapacity);
+  ReadControlText(GetDlgItem(dialog, IDC_TITLE), c->title);
+  ReadListSelection(GetDlgItem(dialog, IDC_IMAGE_SET), c->imageSet);
   c->showTitle = IsChecked(dialog, IDC_SHOW_TITLE);
   c->leadingZeros = IsChecked(dialog, IDC_LEADING_ZEROS);
   c->labels.title = IsChecked(dialog, IDC_LABEL_TITLE);
   c->labels.uptime = IsChecked(dialog, IDC_LABEL_UPTIME);
   c->labels.hidden = IsChecked(dialog, IDC_HIDE_LABEL);
-  ReadListSelection(GetDlgItem(dialog, IDC_FONT), c->font, FontNameCapacity);
+  ReadListSelection(GetDlgItem(dialog, IDC_FONT), c->font);
   c->size = SizeInField(dialog);
 }
 
@@ -212,15 +192,15 @@ INT_PTR Accept(HWND dialog, DockletInstance* instance) {
   ImageSetLoad load;
   {
     InstanceLock lock(instance);
-    CopyWide(instance->title, TitleCapacity, choices.title);
+    CopyWide(instance->title, choices.title);
     instance->showTitle = choices.showTitle ? 1 : 0;
     instance->showLeadingZeros = choices.leadingZeros ? 1 : 0;
     instance->labelData = LabelDataFromChecks(choices.labels, instance->labelData);
-    if (choices.font[0]) CopyWide(instance->fontName, FontNameCapacity, choices.font);
+    if (choices.font[0]) CopyWide(instance->fontName, choices.font);
     instance->fontSize = choices.size;
     instance->fontColor = color;
     if (ImageSetPickChanges(choices.imageSet, instance->imagesFolder)) {
-      CopyWide(instance->imagesFolder, ImagesFolderCapacity, choices.imageSet);
+      CopyWide(instance->imagesFolder, choices.imageSet);
       load = BeginImageSetLoad(instance);
       switchSet = true;
     }
@@ -296,12 +276,10 @@ void FillImageSetList(const char* folderPath, HWND list, const char* currentName
   // not listed at all rather than cut to some other folder.
   wchar16 folder[ListFolderCapacity];
   wchar16 pattern[SearchPatternCapacity];
-  if (!AnsiToWide(folder, ListFolderCapacity, folderPath) ||
-      !BuildImageSetPattern(pattern, SearchPatternCapacity, folder))
-    return;
+  if (!AnsiToWide(folder, folderPath) || !BuildImageSetPattern(pattern, folder)) return;
   // A name that does not fit is compared as empty, and no folder is named that.
   wchar16 current[ImageSetCompareCapacity];
-  Latin1ToWide(current, ImageSetCompareCapacity, currentName);
+  Latin1ToWide(current, currentName);
 
   WIN32_FIND_DATAW entry;
   FindHandle search(FindFirstFileW(pattern, &entry));
@@ -334,7 +312,7 @@ int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontT
                            LPARAM list) {
   if (!font || !(fontType & TRUETYPE_FONTTYPE)) return 1;
   wchar16 face[LF_FACESIZE];
-  CopyWide(face, LF_FACESIZE, font->lfFaceName);
+  CopyWide(face, font->lfFaceName);
   if (!face[0]) return 1;
   HWND box = reinterpret_cast<HWND>(list);
   // A prefix search: one family reported for several character sets is listed once.

@@ -34,7 +34,7 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   BuildMenuEntries(settings, entries);
   for (const MenuEntry& entry : entries) {
     wchar16 text[64];
-    Latin1ToWide(text, sizeof text / sizeof text[0], entry.text);
+    Latin1ToWide(text, entry.text);
     AppendMenuW(menu, entry.flags, entry.id, text);
   }
   POINT cursor = {0, 0};

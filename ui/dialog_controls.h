@@ -12,3 +12,12 @@ void ReadListSelection(HWND list, wchar16* out, size_t capacity);
 
 // A control's text, at most capacity - 1 units.
 void ReadControlText(HWND control, wchar16* out, size_t capacity);
+
+template <size_t N>
+void ReadListSelection(HWND list, wchar16 (&out)[N]) {
+  ReadListSelection(list, out, N);
+}
+template <size_t N>
+void ReadControlText(HWND control, wchar16 (&out)[N]) {
+  ReadControlText(control, out, N);
+}
