@@ -19,3 +19,12 @@ void ReadControlText(HWND control, wchar16* out, size_t capacity) {
   if (got < 0) got = 0;
   out[static_cast<size_t>(got) < capacity ? got : capacity - 1] = 0;
 }
+
+void GivePicture(HWND dialog, int controlId, HBITMAP made) {
+  HBITMAP previous = reinterpret_cast<HBITMAP>(SendDlgItemMessageW(
+      dialog, controlId, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(made)));
+  HBITMAP shown = reinterpret_cast<HBITMAP>(
+      SendDlgItemMessageW(dialog, controlId, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  if (shown != made) DeleteObject(made);
+  if (previous && previous != made && previous != shown) DeleteObject(previous);
+}
