@@ -17,6 +17,10 @@ enum AnsiForm { AnsiPlain, AnsiPrecomposed };
 // with its terminator; when it does not, `out` becomes empty and the result is false,
 // so a cut name never passes for the host's one.
 bool AnsiToWide(wchar16* out, size_t capacity, const char* src, AnsiForm form = AnsiPlain);
+template <size_t N>
+bool AnsiToWide(wchar16 (&out)[N], const char* src, AnsiForm form = AnsiPlain) {
+  return AnsiToWide(out, N, src, form);
+}
 
 // A new UTF-16 copy of exactly the length needed; none for a null text or on failure.
 std::unique_ptr<wchar16[]> ToWide(const char* text);

@@ -16,3 +16,7 @@ void FreeInstanceRecord(DockletInstance* instance) {
   DeleteCriticalSection(&instance->lock);
   HeapFree(GetProcessHeap(), 0, instance);
 }
+
+bool NarrowedSetName(const DockletInstance* instance, char (&name)[ImagesFolderCapacity]) {
+  return WideToLatin1(name, instance->imagesFolder);
+}

@@ -91,6 +91,10 @@ typedef SectionLock<&DockletInstance::lock> InstanceLock;
 // thread can always take it at once, even while a face is being drawn.
 typedef SectionLock<&DockletInstance::workerLock> WorkerLock;
 
+// The set's name (`imagesFolder`) as the host's 8-bit paths take it; empty, and false,
+// when it has no such form.
+bool NarrowedSetName(const DockletInstance* instance, char (&name)[ImagesFolderCapacity]);
+
 inline bool IsDestroying(DockletInstance* instance) {
   return InterlockedCompareExchange(&instance->destroying, 0, 0) != 0;
 }

@@ -94,8 +94,7 @@ void WriteSetting(DockletInstance* instance, const SettingRow& row, const wchar1
 // One that does not fit is not the host's group or file any more, so it gives false.
 bool WidenNames(wchar16 (&group)[IniNameCapacity], wchar16 (&path)[IniNameCapacity],
                 const char* iniGroup, const char* iniPath) {
-  return iniPath && iniGroup && AnsiToWide(group, IniNameCapacity, iniGroup) &&
-         AnsiToWide(path, IniNameCapacity, iniPath);
+  return iniPath && iniGroup && AnsiToWide(group, iniGroup) && AnsiToWide(path, iniPath);
 }
 }  // namespace
 
@@ -123,7 +122,7 @@ void LoadSettings(DockletInstance* instance, const char* iniPath, const char* in
 
 void WriteIntSetting(const wchar16* group, const wchar16* key, int value, const wchar16* iniPath) {
   wchar16 text[100];
-  FormatDecimal(text, sizeof text / sizeof text[0], value);
+  FormatDecimal(text, value);
   WritePrivateProfileStringW(group, key, text, iniPath);
 }
 

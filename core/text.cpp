@@ -4,21 +4,15 @@
 #include <string.h>
 
 bool Latin1ToWide(wchar16* out, size_t capacity, const char* src) {
-  if (!out || capacity == 0) return false;
-  out[0] = 0;
-  if (!src) return false;
-  size_t n = strlen(src);
-  if (n + 1 > capacity) return false;
+  size_t n;
+  if (!OpenBoundedWrite(out, capacity, src, &n)) return false;
   for (size_t i = 0; i <= n; ++i) out[i] = static_cast<unsigned char>(src[i]);
   return true;
 }
 
 bool WideToLatin1(char* out, size_t capacity, const wchar16* src) {
-  if (!out || capacity == 0) return false;
-  out[0] = 0;
-  if (!src) return false;
-  size_t n = WideLength(src);
-  if (n + 1 > capacity) return false;
+  size_t n;
+  if (!OpenBoundedWrite(out, capacity, src, &n)) return false;
   for (size_t i = 0; i < n; ++i) {
     if (static_cast<uint16_t>(src[i]) > 0xFF) {
       out[0] = 0;

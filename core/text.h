@@ -1,9 +1,11 @@
 // Text helpers shared by every subsystem. Pure: no platform headers, so they build
 // natively for the unit tests and in the DLL alike. Every helper that writes a bounded
-// text takes the output first, then its capacity, then the source.
+// text takes the output first, then its capacity, then the source; given an array, it
+// takes the capacity from the array.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 // The record's texts are UTF-16. On Windows that is wchar_t (so the Win32 W functions take
 // the fields as they are); elsewhere char16_t keeps the same 16-bit units.
@@ -36,6 +38,21 @@ bool CopyWide(wchar16* out, size_t capacity, const wchar16* src);
 bool CopyNarrow(char* out, size_t capacity, const char* src);
 size_t WideLength(const wchar16* s);
 
+inline size_t TextLength(const char* s) { return strlen(s); }
+inline size_t TextLength(const wchar16* s) { return WideLength(s); }
+
+// How every write of a whole source begins: `out` is emptied, and the result is true,
+// with the source's length in `length`, only when there is a source and it fits
+// `capacity` units with its terminator.
+template <typename Out, typename Src>
+bool OpenBoundedWrite(Out* out, size_t capacity, const Src* src, size_t* length) {
+  if (!out || capacity == 0) return false;
+  out[0] = 0;
+  if (!src) return false;
+  *length = TextLength(src);
+  return *length + 1 <= capacity;
+}
+
 // Equality ignoring the case of the letters A to Z only.
 bool EqualsIgnoreAsciiCase(const wchar16* a, const wchar16* b);
 
@@ -46,3 +63,29 @@ void FormatDecimal(wchar16* out, size_t capacity, int32_t value);
 // the whole would not fit `capacity` bytes with its terminator: a path is never cut.
 bool JoinPath(char* out, size_t capacity, const char* a, const char* b, const char* c = "",
               const char* d = "");
+
+template <size_t N>
+bool Latin1ToWide(wchar16 (&out)[N], const char* src) {
+  return Latin1ToWide(out, N, src);
+}
+template <size_t N>
+bool WideToLatin1(char (&out)[N], const wchar16* src) {
+  return WideToLatin1(out, N, src);
+}
+template <size_t N>
+bool CopyWide(wchar16 (&out)[N], const wchar16* src) {
+  return CopyWide(out, N, src);
+}
+template <size_t N>
+bool CopyNarrow(char (&out)[N], const char* src) {
+  return CopyNarrow(out, N, src);
+}
+template <size_t N>
+void FormatDecimal(wchar16 (&out)[N], int32_t value) {
+  FormatDecimal(out, N, value);
+}
+template <size_t N>
+bool JoinPath(char (&out)[N], const char* a, const char* b, const char* c = "",
+              const char* d = "") {
+  return JoinPath(out, N, a, b, c, d);
+}

@@ -50,7 +50,7 @@ BOOL WINAPI OnExportFiles(DockletInstance* instance, char* output, int iteration
 
 void WINAPI OnProcessMessage(DockletInstance* instance, HWND /*window*/, UINT message,
                              WPARAM wParam, LPARAM /*lParam*/) {
-  HandleMessage(instance, message, wParam);
+  HandleTimerMessage(instance, message, wParam);
 }
 
 // Also OnDoubleClick and OnLeftButtonHeld: plain clicks do nothing.

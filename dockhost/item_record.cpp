@@ -5,13 +5,13 @@
 namespace dockhost {
 
 ItemSettings SettingsOf(DockletInstance* d) {
-  InstanceLock hold(d);
+  InstanceLock lock(d);
   return {d->title,     d->imagesFolder, d->fontName, d->showTitle, d->showLeadingZeros,
           d->labelData, d->fontSize,     d->fontColor};
 }
 
 bool WorkerRunning(DockletInstance* d) {
-  WorkerLock hold(d);
+  WorkerLock lock(d);
   return d->workerThread != nullptr;
 }
 

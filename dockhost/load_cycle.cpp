@@ -56,9 +56,9 @@ bool Fail(std::string* error, const std::string& what) {
   return false;
 }
 
-// Faces handed over in the life at hand, counted by a hook: the host records nothing
+// Faces handed over in the run at hand, counted by a hook: the host records nothing
 // meanwhile, since a recording host keeps every picture deleted (to catch a second
-// delete) and would itself grow by each life's ten pictures.
+// delete) and would itself grow by each run's ten pictures.
 volatile LONG g_faces = 0;
 void CountFaces(const Call& call) {
   if (call.function == "DockletSetImageOverlay") InterlockedIncrement(&g_faces);
@@ -68,26 +68,26 @@ bool AwaitFace(HWND, LONG count) {
   return WaitUntil([=] { return g_faces >= count; });
 }
 
-// The life itself, on a loaded module; OnDestroy is the caller's.
-bool Live(const DockletExports& docklet, Instance item, const ItemLife& life, std::string* error) {
-  if (!AwaitFace(life.window, 1)) return Fail(error, "no first face");
-  for (int i = 0; i < life.ticks; ++i) {
-    const LONG before = Faces(life.window);
-    docklet.message(item, life.window, WM_TIMER, UpdateTimerId, 0);
-    if (!AwaitFace(life.window, before + 1)) return Fail(error, "a tick gave no face");
+// The run itself, on a loaded module; OnDestroy is the caller's.
+bool Run(const DockletExports& docklet, Instance item, const ItemRun& run, std::string* error) {
+  if (!AwaitFace(run.window, 1)) return Fail(error, "no first face");
+  for (int i = 0; i < run.ticks; ++i) {
+    const LONG before = Faces(run.window);
+    docklet.message(item, run.window, WM_TIMER, UpdateTimerId, 0);
+    if (!AwaitFace(run.window, before + 1)) return Fail(error, "a tick gave no face");
   }
-  if (life.menuChoice >= 0) {
+  if (run.menuChoice >= 0) {
     if (!docklet.rightClick) return Fail(error, "no OnRightButtonClick");
     // Patched in the module that is about to go, and undone before it goes.
     ImportPatch menu(docklet.module, "user32.dll", "TrackPopupMenu",
                      reinterpret_cast<const void*>(&AnswerMenu));
     if (!menu.active()) return Fail(error, "the DLL imports no TrackPopupMenu");
-    g_menuChoice = life.menuChoice;
+    g_menuChoice = run.menuChoice;
     POINT at = {10, 10};
     SIZE size = {128, 128};
     docklet.rightClick(item, &at, &size);
   }
-  if (life.dialog) {
+  if (run.dialog) {
     if (!docklet.configure) return Fail(error, "no OnConfigure");
     DialogScript script(ConfigureCaption, {[](HWND dialog) { Press(dialog, IDOK); }});
     docklet.configure(item);
@@ -99,26 +99,26 @@ bool Live(const DockletExports& docklet, Instance item, const ItemLife& life, st
 
 }  // namespace
 
-bool LoadCycle(const std::string& dll, const ItemLife* life, std::string* error) {
+bool LoadCycle(const std::string& dll, const ItemRun* run, std::string* error) {
   HMODULE module = LoadLibraryA(dll.c_str());
   if (!module) return Fail(error, "LoadLibrary failed, error " + std::to_string(GetLastError()));
   bool ok = true;
-  if (life) {
+  if (run) {
     DockletExports docklet;
     if (!LoadDockletExports(module, &docklet)) {
       ok = Fail(error, "an entry point is missing");
     } else {
       Reset();
       SetRecording(false);
-      SetDefaultFolders(life->root, life->relative);
+      SetDefaultFolders(run->root, run->relative);
       g_faces = 0;
       SetHook(CountFaces);
-      Instance item = docklet.create(life->window, module, nullptr, nullptr);
+      Instance item = docklet.create(run->window, module, nullptr, nullptr);
       if (!item) {
         ok = Fail(error, "OnCreate gave no item");
       } else {
-        ok = Live(docklet, item, *life, error);
-        docklet.destroy(item, life->window);
+        ok = Run(docklet, item, *run, error);
+        docklet.destroy(item, run->window);
       }
       // The host's faces go before the module: their destructor is the DLL's.
       Reset();

@@ -25,8 +25,9 @@ int FreeTlsSlots();
 // HeapWalk), the C runtime's heap included.
 size_t HeapBytesInUse();
 
-// One item's life in a cycle, in a docklet folder that the host reports as the item's.
-struct ItemLife {
+// One item's scripted run in a cycle, in a docklet folder that the host reports as the
+// item's.
+struct ItemRun {
   HWND window = nullptr;
   std::string root, relative;  // the folder answers, each ending in a backslash
   int ticks = 3;               // update ticks after the first face, each awaited
@@ -34,9 +35,9 @@ struct ItemLife {
   bool dialog = true;          // the configuration dialog opened and closed by OK
 };
 
-// LoadLibrary of `dll`, the item's life when `life` is given, OnDestroy, the host's
-// faces taken off (dockhost::Reset) and FreeLibrary; then waits until the module is
-// gone from the process. False, with the step that failed in `error`, otherwise.
-bool LoadCycle(const std::string& dll, const ItemLife* life, std::string* error);
+// LoadLibrary of `dll`, the item's run when `run` is given, OnDestroy, the host's faces
+// taken off (dockhost::Reset) and FreeLibrary; then waits until the module is gone from
+// the process. False, with the step that failed in `error`, otherwise.
+bool LoadCycle(const std::string& dll, const ItemRun* run, std::string* error);
 
 }  // namespace dockhost

@@ -39,10 +39,10 @@ void DrawTitle(GpGraphics* graphics, const DockletInstance* instance) {
   // Bounded copies first: the fields' own terminators are not taken on trust.
   wchar16 title[TitleCapacity];
   wchar16 fontName[FontNameCapacity];
-  CopyWide(title, TitleCapacity, instance->title);
-  CopyWide(fontName, FontNameCapacity, instance->fontName);
-  char title8[TitleCapacity];                  // a byte per unit: every title has room
-  WideToLatin1(title8, sizeof title8, title);  // empty, so nothing drawn, when it cannot
+  CopyWide(title, instance->title);
+  CopyWide(fontName, instance->fontName);
+  char title8[TitleCapacity];   // a byte per unit: every title has room
+  WideToLatin1(title8, title);  // empty, so nothing drawn, when it cannot
   const Rect where(0, 19, 127, 10);
   DrawPathText(graphics, title8, fontName, FontStyleBold, instance->fontColor,
                StringAlignmentCenter, StringAlignmentCenter, static_cast<REAL>(instance->fontSize),

@@ -51,19 +51,36 @@ bool LoadStopped(DockletInstance* instance, const ImageSetLoad& load) {
   return IsDestroying(instance) || GenerationOf(instance) != load.generation;
 }
 
+// Asked before each host call: for a load, LoadStopped; otherwise whether the item is
+// going away.
+bool Stopped(DockletInstance* instance, const ImageSetLoad* load) {
+  return load ? LoadStopped(instance, *load) : IsDestroying(instance);
+}
+
+bool ReadDockletFolder(DockletInstance* instance, const ImageSetLoad* load,
+                       char (&folder)[HostFolderCapacity]) {
+  char root[HostFolderCapacity] = "";
+  char relative[HostFolderCapacity] = "";
+  folder[0] = 0;
+  if (Stopped(instance, load)) return false;
+  const bool rootFits = HostGetRootFolder(instance->dockletWindow, root);
+  if (Stopped(instance, load)) return false;
+  const bool relativeFits = HostGetRelativeFolder(instance->dockletWindow, relative);
+  return rootFits && relativeFits && JoinPath(folder, root, relative);
+}
+
 // The background of the set named `folder` (narrowed, `named` false when the name has no
 // 8-bit form). Every way of failing (a folder the host reports too long, a name without
 // that form, a path that would not fit) hands over the empty path, so the host drops the
 // previous set's background instead of keeping it or loading a wrong file.
 void HandOverBackground(DockletInstance* instance, const char* folder, bool named,
                         const ImageSetLoad* load) {
-  auto stopped = [&] { return load ? LoadStopped(instance, *load) : IsDestroying(instance); };
   char relative[HostFolderCapacity];
   char path[PathCapacity] = "";
-  if (stopped()) return;
+  if (Stopped(instance, load)) return;
   if (HostGetRelativeFolder(instance->dockletWindow, relative) && named)
-    JoinPath(path, sizeof path, relative, folder, "\\background.png");
-  if (stopped()) return;
+    JoinPath(path, relative, folder, "\\background.png");
+  if (Stopped(instance, load)) return;
   HostSetImageFile(instance->dockletWindow, path);
 }
 
@@ -71,16 +88,11 @@ void HandOverBackground(DockletInstance* instance, const char* folder, bool name
 // are kept, for the caller to install or give back.
 ImageSetPictures LoadPictures(DockletInstance* instance, const ImageSetLoad& load) {
   ImageSetPictures loaded = {};
-  char root[HostFolderCapacity], relative[HostFolderCapacity];
-  // A folder text too long for its buffer leaves nothing sound to build on: the set
-  // counts as not found, rather than being looked for in some other folder.
-  if (LoadStopped(instance, load) || !HostGetRootFolder(instance->dockletWindow, root))
-    return loaded;
-  if (LoadStopped(instance, load) || !HostGetRelativeFolder(instance->dockletWindow, relative))
-    return loaded;
+  char folder[HostFolderCapacity];
+  if (!ReadDockletFolder(instance, &load, folder)) return loaded;
   auto load1 = [&](const char* fileName) -> MsvcImage* {
     char path[PathCapacity];
-    if (!JoinPath(path, sizeof path, root, relative, load.folder, fileName)) return nullptr;
+    if (!JoinPath(path, folder, load.folder, fileName)) return nullptr;
     if (!FileExists(path) || LoadStopped(instance, load)) return nullptr;
     return HostLoadGdiplusImage(path);
   };
@@ -94,11 +106,15 @@ ImageSetPictures LoadPictures(DockletInstance* instance, const ImageSetLoad& loa
 }
 }  // namespace
 
+bool DockletFolder(DockletInstance* instance, char (&folder)[HostFolderCapacity]) {
+  return ReadDockletFolder(instance, nullptr, folder);
+}
+
 ImageSetLoad BeginImageSetLoad(DockletInstance* instance) {
   ImageSetLoad load = {};
   SwapSlots(instance, &load.old);
   load.generation = InterlockedIncrement(&instance->imageSetGeneration);
-  load.named = WideToLatin1(load.folder, sizeof load.folder, instance->imagesFolder);
+  load.named = NarrowedSetName(instance, load.folder);
   return load;
 }
 
@@ -151,7 +167,7 @@ void ApplyBackground(DockletInstance* instance) {
   bool named;
   {
     InstanceLock lock(instance);
-    named = WideToLatin1(folder, sizeof folder, instance->imagesFolder);
+    named = NarrowedSetName(instance, folder);
   }
   HandOverBackground(instance, folder, named, nullptr);
 }
@@ -163,7 +179,7 @@ bool ExportImageSetFolder(DockletInstance* instance, char* output, int iteration
   char name[ImagesFolderCapacity];
   {
     InstanceLock lock(instance);
-    WideToLatin1(name, sizeof name, instance->imagesFolder);  // empty when not 8-bit
+    NarrowedSetName(instance, name);  // empty when not 8-bit
   }
   const size_t folder = strnlen(output, ExportPathCapacity);
   const size_t total = folder + strlen(name);

@@ -31,6 +31,12 @@ ImageSetLoad BeginImageSetLoad(DockletInstance* instance);
 // once the item is going away or another load has begun.
 void FinishImageSetLoad(DockletInstance* instance, ImageSetLoad* load, bool withBackground);
 
+// The docklet's folder: the host's root folder followed by its relative folder, asked
+// for in that order. False when either answer or the two joined do not fit (the sets
+// are then looked for nowhere rather than in some other folder), and once the item is
+// going away, when the host is asked nothing more.
+bool DockletFolder(DockletInstance* instance, char (&folder)[HostFolderCapacity]);
+
 // Both steps, for a set whose name is already stored.
 void LoadImageSet(DockletInstance* instance);
 void SwitchImageSet(DockletInstance* instance);  // with the background

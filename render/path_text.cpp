@@ -24,7 +24,7 @@ void DrawPathText(GpGraphics* graphics, const char* text, const wchar16* fontNam
   // A text whose UTF-16 form would not fit is refused whole rather than cut: the
   // conversion fails without writing past the buffer, and an empty text draws nothing.
   wchar16 wide[WideTextCapacity];
-  AnsiToWide(wide, WideTextCapacity, text, AnsiPrecomposed);
+  AnsiToWide(wide, text, AnsiPrecomposed);
   const Rect where = layout ? *layout : Rect(0, 0, 0, 0);
 
   OwnedFontFamily family;

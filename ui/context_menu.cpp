@@ -35,7 +35,7 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   BuildMenuEntries(settings, entries);
   for (const MenuEntry& entry : entries) {
     wchar16 text[64];
-    Latin1ToWide(text, sizeof text / sizeof text[0], entry.text);
+    Latin1ToWide(text, entry.text);
     AppendMenuW(menu.get(), entry.flags, entry.id, text);
   }
   POINT cursor = {0, 0};
@@ -64,7 +64,7 @@ void ShowContextMenu(DockletInstance* instance, const DockletDialogs& dialogs) {
   ItemHold keep(instance);  // the record outlives an OnDestroy inside the menu or a dialog
   MenuSettings shown;
   {
-    InstanceLock hold(instance);
+    InstanceLock lock(instance);
     shown = MenuSettingsOf(instance);
   }
   int chosen = TrackMenu(instance, shown);
@@ -74,7 +74,7 @@ void ShowContextMenu(DockletInstance* instance, const DockletDialogs& dialogs) {
     // Workers read these while they snapshot the settings. The host runs its own
     // messages inside the menu's loop, so the choice applies to the values as they are
     // now, not as they were shown.
-    InstanceLock hold(instance);
+    InstanceLock lock(instance);
     outcome = ApplyMenuChoice(MenuSettingsOf(instance), chosen);
     StoreMenuSettings(instance, outcome.settings);
   }

@@ -1,5 +1,7 @@
 #include "ui/dialog_controls.h"
 
+#include "platform/win32_objects.h"
+
 void ReadListSelection(HWND list, wchar16* out, size_t capacity) {
   if (!out || capacity == 0) return;
   out[0] = 0;
@@ -18,4 +20,14 @@ void ReadControlText(HWND control, wchar16* out, size_t capacity) {
   int got = GetWindowTextW(control, out, static_cast<int>(capacity));
   if (got < 0) got = 0;
   out[static_cast<size_t>(got) < capacity ? got : capacity - 1] = 0;
+}
+
+void GivePicture(HWND dialog, int controlId, HBITMAP made) {
+  OwnedGdiBitmap ours(made);  // until the control shows this very bitmap
+  HBITMAP previous = reinterpret_cast<HBITMAP>(SendDlgItemMessageW(
+      dialog, controlId, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(made)));
+  HBITMAP shown = reinterpret_cast<HBITMAP>(
+      SendDlgItemMessageW(dialog, controlId, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  if (shown == made) ours.release();
+  const OwnedGdiBitmap replaced(previous != made && previous != shown ? previous : nullptr);
 }

@@ -1,5 +1,7 @@
 #include "ui/open_ui.h"
 
+#include <iterator>
+
 namespace {
 
 // ---- dialogs whose window is still to be made ----
@@ -35,7 +37,7 @@ OpenDialog* TakeAwaiting(OpenUiKind kind, DockletInstance* instance) {
 
 bool IsDialogClass(HWND window) {
   wchar_t className[16];
-  return GetClassNameW(window, className, sizeof className / sizeof className[0]) > 0 &&
+  return GetClassNameW(window, className, static_cast<int>(std::size(className))) > 0 &&
          lstrcmpW(className, L"#32770") == 0;
 }
 

@@ -13,6 +13,6 @@ void StopUpdateTimer(DockletInstance* instance) {
   KillTimer(instance->dockletWindow, UpdateTimerId);
 }
 
-void HandleMessage(DockletInstance* instance, UINT message, WPARAM wParam) {
+void HandleTimerMessage(DockletInstance* instance, UINT message, WPARAM wParam) {
   if (message == WM_TIMER && wParam == UpdateTimerId) StartUpdateWorker(instance);
 }

@@ -11,4 +11,4 @@ void StopUpdateTimer(DockletInstance* instance);
 
 // A message of the item's window: the timer's tick starts an update, every other
 // message is left alone.
-void HandleMessage(DockletInstance* instance, UINT message, WPARAM wParam);
+void HandleTimerMessage(DockletInstance* instance, UINT message, WPARAM wParam);

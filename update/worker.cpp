@@ -69,7 +69,7 @@ UpdateSnapshot TakeSnapshot(DockletInstance* instance) {
   InstanceLock lock(instance);
   snapshot.leadingZeros = instance->showLeadingZeros;
   snapshot.labelBits = instance->labelData;
-  WideToLatin1(snapshot.title, LabelCapacity, instance->title);  // empty when not 8-bit
+  WideToLatin1(snapshot.title, instance->title);  // empty when not 8-bit
   return snapshot;
 }
 
@@ -84,7 +84,7 @@ bool LabelFor(const UpdateSnapshot& snapshot, const UptimeBreakdown& uptime,
       memcpy(label, snapshot.title, LabelCapacity);
       return true;
     case LabelShowsUptime:
-      WideToLatin1(label, LabelCapacity, uptime.text);
+      WideToLatin1(label, uptime.text);
       return true;
     case LabelLeftAlone:
       break;

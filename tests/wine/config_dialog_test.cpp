@@ -746,7 +746,7 @@ DWORD WINAPI KeepUpdating(LPVOID parameter) {
   while (!hammer->stop) {
     StartUpdateWorker(hammer->item);
     {
-      InstanceLock hold(hammer->item);
+      InstanceLock lock(hammer->item);
       const wchar_t* title = hammer->item->title;
       size_t n = wcslen(title);
       bool whole = n == 499 && std::all_of(title, title + n, [&](wchar_t c) { return c == title[0]; });

@@ -59,7 +59,7 @@ class CopyOfTheDll : public ::testing::Test {
   TempDir dir_;
   TestWindow window_;
   std::string copy_;
-  dockhost::ItemLife life_;
+  dockhost::ItemRun life_;
 };
 
 class LoadCycles : public CopyOfTheDll, public ::testing::WithParamInterface<CycleCase> {
@@ -100,7 +100,7 @@ TEST_P(LoadCycles, GiveBackTlsSlotsHandlesAndHeap) {
 
 INSTANTIATE_TEST_SUITE_P(Kestrune, LoadCycles, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<CycleCase>& info) {
-                           return info.param.life ? std::string("ItemLife")
+                           return info.param.life ? std::string("ItemRun")
                                                   : std::string("NoCall");
                          });
 

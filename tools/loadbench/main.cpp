@@ -85,7 +85,7 @@ class DockletWindow {
 double PerThousand(double grown, int cycles) { return cycles ? grown * 1000.0 / cycles : 0; }
 
 // Runs `cycles` cycles and prints what they left behind, per 1,000; false on a failed cycle.
-bool Measure(const char* what, const std::string& dll, const dockhost::ItemLife* life,
+bool Measure(const char* what, const std::string& dll, const dockhost::ItemRun* life,
              int cycles) {
   if (cycles <= 0) return true;
   const dockhost::LoadFigures before = dockhost::ReadLoadFigures();
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     printf("loadbench: %s is loaded already; its unloads would not be real\n", dll.c_str());
     return 1;
   }
-  dockhost::ItemLife life;
+  dockhost::ItemRun life;
   life.window = window.get();
   life.root = where.root;
   life.relative = where.relative;

@@ -1,4 +1,4 @@
-#include "ui/dialog_state.h"
+#include "ui/dialog_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/dialog_state.h"
+#include "ui/dialog_rules.h"
 
 namespace {
 const uint32_t DirectoryAttribute = 0x10;
@@ -22,13 +22,11 @@ bool ImageSetPickChanges(const wchar16* picked, const wchar16* current) {
 }
 
 bool BuildImageSetPattern(wchar16* pattern, size_t capacity, const wchar16* folder) {
-  if (!pattern || capacity == 0) return false;
-  pattern[0] = 0;
-  if (!folder) return false;
-  size_t n = WideLength(folder);
-  if (n + 1 > ListFolderCapacity) return false;
   static const char wildcard[] = "*.*";
-  if (n + sizeof wildcard > capacity) return false;
+  size_t n;
+  if (!OpenBoundedWrite(pattern, capacity, folder, &n) || n + 1 > ListFolderCapacity ||
+      n + sizeof wildcard > capacity)
+    return false;
   for (size_t i = 0; i < n; ++i) pattern[i] = folder[i];
   for (size_t i = 0; i < sizeof wildcard; ++i) pattern[n + i] = wildcard[i];
   return true;

@@ -1,4 +1,4 @@
-// The configuration dialog's decisions as values: the size field's number, which
+// The configuration dialog's rules, as values: the size field's number, which
 // image-set entries are offered and when a picked set replaces the current one. No
 // platform headers.
 #pragma once
@@ -39,3 +39,7 @@ bool ImageSetPickChanges(const wchar16* picked, const wchar16* current);
 // fit ListFolderCapacity units or the pattern does not fit `capacity`; a null folder
 // (one whose path could not be had) gives false too.
 bool BuildImageSetPattern(wchar16* pattern, size_t capacity, const wchar16* folder);
+template <size_t N>
+bool BuildImageSetPattern(wchar16 (&pattern)[N], const wchar16* folder) {
+  return BuildImageSetPattern(pattern, N, folder);
+}
