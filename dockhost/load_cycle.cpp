@@ -8,6 +8,7 @@
 #include "dockhost/iat_patch.h"
 #include "dockhost/process_counters.h"
 #include "platform/host_abi.h"
+#include "resources/resource.h"
 
 namespace dockhost {
 
@@ -51,6 +52,22 @@ const wchar_t ConfigureCaption[] = L"Configure Kestrune";
 int g_menuChoice = 0;
 BOOL WINAPI AnswerMenu(HMENU, UINT, int, int, int, HWND, const RECT*) { return g_menuChoice; }
 
+// The chooser is the thread's other visible dialog while the configuration dialog waits.
+HWND g_configureDialog = nullptr;
+BOOL CALLBACK FindChooser(HWND window, LPARAM found) {
+  wchar_t name[16] = L"";
+  GetClassNameW(window, name, 16);
+  if (window == g_configureDialog || lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window))
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+void CALLBACK CancelTheChooserWhenShown(HWND, UINT, UINT_PTR, DWORD) {
+  HWND chooser = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindChooser, reinterpret_cast<LPARAM>(&chooser));
+  if (chooser) PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
 bool Fail(std::string* error, const std::string& what) {
   *error = what;
   return false;
@@ -89,10 +106,21 @@ bool Run(const DockletExports& docklet, Instance item, const ItemRun& run, std::
   }
   if (run.dialog) {
     if (!docklet.configure) return Fail(error, "no OnConfigure");
-    DialogScript script(ConfigureCaption, {[](HWND dialog) { Press(dialog, IDOK); }});
-    docklet.configure(item);
+    std::vector<DialogScript::Step> steps;
+    if (run.chooser) {
+      steps.push_back([](HWND dialog) {
+        g_configureDialog = dialog;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, CancelTheChooserWhenShown);
+        Press(dialog, IDC_CHOOSE_COLOR);  // returns once the chooser is cancelled
+        KillTimer(nullptr, timer);
+      });
+    }
+    steps.push_back([](HWND dialog) { Press(dialog, IDOK); });
+    DialogScript script(ConfigureCaption, std::move(steps));
+    const int shown = docklet.configure(item);
     if (!script.finished() || script.timedOut())
-      return Fail(error, "the configuration dialog was not shown and closed");
+      return Fail(error, "the configuration dialog was not shown and closed (OnConfigure gave " +
+                             std::to_string(shown) + ")");
   }
   return true;
 }

@@ -33,6 +33,7 @@ struct ItemRun {
   int ticks = 3;               // update ticks after the first face, each awaited
   int menuChoice = 0;          // the menu's entry to answer (0: dismissed; -1: no menu)
   bool dialog = true;          // the configuration dialog opened and closed by OK
+  bool chooser = false;        // in it, the colour chooser opened and cancelled first
 };
 
 // LoadLibrary of `dll`, the item's run when `run` is given, OnDestroy, the host's faces

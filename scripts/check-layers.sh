@@ -25,19 +25,11 @@ floor 4 ui
 floor 5 dll
 
 dockhost platform                 the owners, GDI+ and the dock's side of the ABI
-dockhost platform/gdiplus_flat.h    the flat GDI+ declarations
-dockhost platform/gdiplus_objects.h the owners of GDI+ objects
-dockhost platform/msvc_image.h      the image object the docklet hands over
-dockhost platform/win32_objects.h   the owners of Win32 handles
 dockhost core/instance.h          an item's record, read as the tests see it
-dockhost update/timer.h           the update timer's id, sent as the dock's tick
+dockhost resources/resource.h     the load cycle presses the dialog's buttons by id
 
 tools platform                    the owners, GDI+ and the dock's side of the ABI
 tools dockhost                    our dock
-tools platform/gdiplus_objects.h    the owners of GDI+ objects
-tools platform/msvc_image.h         the image object the docklet hands over
-tools platform/win32_objects.h      the owners of Win32 handles
-tools update/timer.h              the update timer's id, sent as the dock's tick
 tools core/instance.h             the soak and the screenshots drive an item's record
 tools core/settings.h             the face commands start from the default settings
 tools core/label_bits.h           the soak checks the label against the docklet's rule

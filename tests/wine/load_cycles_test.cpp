@@ -121,8 +121,9 @@ LONG CALLBACK NoteACallIntoFreedCode(EXCEPTION_POINTERS* exception) {
 // A dock goes on making windows on the thread that showed the item's dialogs after it
 // has freed the docklet: nothing the DLL set on the thread for a dialog may outlive it.
 TEST_F(CopyOfTheDll, AWindowMadeAfterTheUnloadOnTheDialogsThreadRunsNothingOfTheDll) {
-  life_.menuChoice = -1;  // the dialog alone, opened and closed by OK
+  life_.menuChoice = -1;  // the dialog alone, its colour chooser opened, closed by OK
   life_.dialog = true;
+  life_.chooser = true;
   std::string error;
   ASSERT_TRUE(dockhost::LoadCycle(copy_, &life_, &error)) << error;
   g_freedCodeRan = nullptr;
