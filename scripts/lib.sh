@@ -16,6 +16,18 @@ KESTRUNE_ROOT=${KESTRUNE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 # The name that opens every message: "run: ...".
 KESTRUNE_COMMAND=${KESTRUNE_COMMAND:-$(basename "$0" .sh)}
 
+# Git reads this clone whoever owns it: a container job runs as root in a workspace the
+# runner's user owns, and git refuses such a clone ("dubious ownership") unless told it is
+# safe. The commands already run this clone's own code, so trusting its .git adds nothing
+# to what is trusted. Given through the environment (protected like the command line),
+# once, so it reaches every git call of the commands and of what they start.
+if [ "${KESTRUNE_GIT_TRUSTED:-}" != "$KESTRUNE_ROOT" ]; then
+  export GIT_CONFIG_KEY_${GIT_CONFIG_COUNT:-0}=safe.directory
+  export GIT_CONFIG_VALUE_${GIT_CONFIG_COUNT:-0}="$(cd "$KESTRUNE_ROOT" && pwd -P)"
+  export GIT_CONFIG_COUNT=$((${GIT_CONFIG_COUNT:-0} + 1))
+  export KESTRUNE_GIT_TRUSTED=$KESTRUNE_ROOT
+fi
+
 # The calling command's usage: the comment block under its first line, which is the
 # one place it is written.
 usage() { sed -n '2,${/^#/!q;s/^# \{0,1\}//;p}' "$0"; }
