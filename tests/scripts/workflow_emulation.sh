@@ -95,12 +95,14 @@ git -C "$ci/origin.git" archive --format=tar "$refpath" >"$ci/tree.tar"
 if command -v git >/dev/null; then
   dpkg --purge git >/dev/null 2>&1 || { echo "workflow_emulation: could not remove git" >&2; exit 1; }
 fi
+hash -r   # git's place, remembered from the calls above, is gone with it
 workspace=/__w/kestrune/kestrune
 mkdir -p "$workspace"
 chown -R 1001:1001 /__w
 
 checkout() {
   find "$workspace" -mindepth 1 -delete
+  hash -r
   if command -v git >/dev/null; then
     echo "checkout: git clone of $ref"
     # As the action does it: in the workspace, with safe.directory in a HOME of its own
