@@ -50,13 +50,13 @@ bool ParseFaceOption(FaceOptionReader& options, FaceRequest* o) {
     if (v.size() < FontNameCapacity) o->font = v;
     else options.BadValue("a font name of at most " + std::to_string(FontNameCapacity - 1) +
                           " characters");
-  } else if (options.Is("--uptime")) options.Number(0, 0xFFFFFFFFll, &o->uptime);
-  else if (options.Is("--days")) options.Number(0, 0xFFFFFFFFll, &o->days);
-  else if (options.Is("--hours")) options.Number(0, 23, &o->hours);
-  else if (options.Is("--minutes")) options.Number(0, 59, &o->minutes);
-  else if (options.Is("--seconds")) options.Number(0, 59, &o->seconds);
-  else if (options.Is("--size")) options.Number(1, 200, &o->size);
-  else if (options.Is("--icon-size")) options.Number(16, 1024, &o->iconSize);
+  } else if (options.Is("--uptime")) options.Number(&o->uptime);
+  else if (options.Is("--days")) options.Number(&o->days);
+  else if (options.Is("--hours")) options.Number(&o->hours);
+  else if (options.Is("--minutes")) options.Number(&o->minutes);
+  else if (options.Is("--seconds")) options.Number(&o->seconds);
+  else if (options.Is("--size")) options.Number(&o->size);
+  else if (options.Is("--icon-size")) options.Number(&o->iconSize);
   else if (options.Is("--color")) {
     if (options.Value(&v) && !ParseColour(v, &o->color)) options.BadValue("RRGGBB in hex");
   } else return false;
