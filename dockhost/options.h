@@ -41,6 +41,26 @@ struct OptionSpec {
 #define KESTRUNE_OPTION(name, takes) {name, takes, nullptr},
 #define KESTRUNE_RULE(option, when, message) {option, when, message},
 
+// For a static_assert that a table holds a limit of the code's: the MAX of the option's
+// "text MAX" in `table`, -1 when it has none.
+constexpr bool SameText(const char* a, const char* b) {
+  return *a == *b && (!*a || SameText(a + 1, b + 1));
+}
+constexpr long long TextMaxOf(const char* takes) {
+  const char* kind = "text ";
+  for (int i = 0; i < 5; ++i)
+    if (takes[i] != kind[i]) return -1;
+  long long n = 0;
+  for (const char* p = takes + 5; *p >= '0' && *p <= '9'; ++p) n = n * 10 + (*p - '0');
+  return n;
+}
+template <size_t N>
+constexpr long long TableTextMax(const OptionSpec (&table)[N], const char* option) {
+  for (size_t i = 0; i < N; ++i)
+    if (!table[i].message && SameText(table[i].name, option)) return TextMaxOf(table[i].takes);
+  return -1;
+}
+
 template <typename Char>
 class OptionReader {
  public:
