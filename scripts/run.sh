@@ -57,4 +57,6 @@ bash scripts/package.sh
 
 echo "== running Kestrune in the dock for ${seconds}s (display $DISPLAY)"
 run_program "$dock" "${line[@]}"
-echo "== face written to dist/face.png"
+face=dist/face.png
+for ((i = 1; i < $#; i++)); do [ "${!i}" != --png ] || { j=$((i + 1)); face=${!j}; }; done
+echo "== face written to $face"

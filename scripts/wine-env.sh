@@ -76,6 +76,7 @@ wine_start() {
   wine_display_start
   wineserver -p </dev/null >/dev/null 2>&1 &
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  export KESTRUNE_WINE_SESSION=$DISPLAY   # scripts/wine-run.sh runs in it
 }
 
 wine_stop() {
