@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A release from a clone, with nothing built before: installs what the build needs
 # (scripts/setup.sh), builds Kestrune.dll, packages it (scripts/package.sh) and writes
-#   dist/Kestrune-VERSION.zip    the docklet folder beside README.txt and LICENSE
+#   dist/Kestrune-VERSION.zip    the docklet folder beside README.txt, LICENSE and imagecheck.exe
 #   dist/SHA256SUMS              the zip's SHA-256
 #   dist/RELEASE-NOTES.md        the release notes: CHANGELOG.md's section for VERSION
 # A version ending in a letter (0.1.0.2b) is a pre-release; under GitHub Actions the
