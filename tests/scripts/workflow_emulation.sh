@@ -196,6 +196,11 @@ while IFS= read -r line; do
   fi
   rm -rf "$home"
   if [ $status -ne 0 ]; then
+    # What git, as the steps run it, says of the workspace: the usual cause in a container.
+    if [ -d "$workspace/.git" ] && command -v git >/dev/null; then
+      echo "workflow_emulation: git in the workspace, as root with a new HOME: $(cd "$workspace" &&
+        env -i HOME="$ci" PATH="$PATH" git log -1 --format='reads commit %h' 2>&1 | head -n 1)"
+    fi
     echo "== step $n failed (status $status) after $((SECONDS - start)) s"
     exit 1
   fi
