@@ -94,8 +94,8 @@ wine_path() { winepath -w "$(realpath -m -- "$1")" 2>/dev/null; }
 # command line among them, judged by the program itself before anything is put together
 # or run on it. With --check-options a program reads the line by the same rules as a real
 # run and does nothing else: it looks at no file or folder, so the paths may be ones
-# still to be made. This is the one place a command has its programs' options checked,
-# so that their list is written only in the programs. Wine must be started. Refuses
+# still to be made. The second look, by the program itself, after check_options (lib.sh)
+# has judged the line by the program's own table before any work. Wine must be started. Refuses
 # (exit 2) with the program's own reason; fails (1) when the program could not judge.
 # A command's --program-help: its program's own usage, and nothing more is done. Wine
 # must be started.
