@@ -289,8 +289,9 @@ def parse(argv, known_only=False):
     parent = os.path.dirname(os.path.abspath(args.out))
     if os.path.exists(args.out) and not os.path.isdir(args.out):
         p.error(f"--out {args.out} is a file, not a folder")
-    if not os.path.isdir(parent):
-        p.error(f"--out {args.out}: the folder {parent} does not exist")
+    if not os.path.isdir(parent):  # named as typed
+        p.error(f"--out {args.out}: the folder {os.path.dirname(args.out.rstrip('/'))} does "
+                "not exist")
     return args, rest
 
 

@@ -139,8 +139,8 @@ def set_folder(doc, default_name, argv=None):
     if os.path.exists(out) and not os.path.isdir(out):
         parser.error(f"{out} is a file, not a folder")
     parent = os.path.dirname(os.path.abspath(out))
-    if not os.path.isdir(parent):
-        parser.error(f"{out}: the folder {parent} does not exist")
+    if not os.path.isdir(parent):  # named as typed
+        parser.error(f"{out}: the folder {os.path.dirname(out.rstrip('/'))} does not exist")
     return out
 
 

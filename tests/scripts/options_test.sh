@@ -123,6 +123,7 @@ before|2|--hepl|make-imageset.sh --hepl
 before|2|--hepl|make-imageset.sh --font $font --out $scratch/set --hepl
 before|2|is a file|make-imageset.sh --font $font --out $scratch/a-file
 before|2|$scratch/none|make-imageset.sh --font $font --out $scratch/none/set
+before|2|--out NODIR/set: the folder NODIR does not exist|make-imageset.sh --font $font --out NODIR/set
 before|2|$scratch/none|make-imageset.sh --font $font --out $scratch/set --preview $scratch/none/p.png
 before|2|--fit|make-imageset.sh --font $font --out $scratch/set --fit shrnk
 before|2|--digit-height|make-imageset.sh --font $font --out $scratch/set --digit-height 20x
