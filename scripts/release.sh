@@ -27,6 +27,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 cd "$KESTRUNE_ROOT"
+version=$(kestrune_version)
+[ -n "$version" ] || { echo "release: no ProductVersion in resources/kestrune.rc" >&2; exit 1; }
+[ -z "$tag" ] || [ "$tag" = "v$version" ] ||
+  refuse "--tag $tag does not name version $version of resources/kestrune.rc (the tag would be v$version)"
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   command -v git >/dev/null ||
     { echo "release: git is not installed: run bash scripts/setup.sh first (as root)" >&2; exit 1; }
@@ -35,11 +39,6 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     exit 1
   }
 fi
-
-version=$(kestrune_version)
-[ -n "$version" ] || { echo "release: no ProductVersion in resources/kestrune.rc" >&2; exit 1; }
-[ -z "$tag" ] || [ "$tag" = "v$version" ] ||
-  refuse "--tag $tag does not name version $version of resources/kestrune.rc (the tag would be v$version)"
 # The section under "## VERSION", up to the next "## " heading, without leading blank lines.
 notes=$(awk -v v="$version" '
   /^## / { if (inside) exit; inside = ($2 == v); next }

@@ -213,12 +213,13 @@ changed=$(find . -newer "$marker" -type f -not -path './build/*' -not -path './d
 [ -z "$changed" ] || fail "draw_glass.py FOLDER wrote in the tree too: $changed"
 
 # The release from a clone another user owns, as in a CI container job: git must read it
-# (the refusal of the tag comes after that check), with a HOME of its own and nothing
-# set up; a folder that is no git clone is refused. Nothing is installed or built.
+# (the changelog, which has no section for the version here, is read after that check),
+# with a HOME of its own and nothing set up; a folder that is no git clone is refused.
+# Nothing is installed or built.
 clone=$scratch/clone
 mkdir -p "$clone/resources"
 cp -r scripts "$clone/"
-cp CHANGELOG.md "$clone/"
+printf '# Changes\n\n## 0.0.0.1\n\nNone.\n' >"$clone/CHANGELOG.md"
 cp resources/kestrune.rc "$clone/resources/"
 cp -r "$clone" "$scratch/not-a-clone"
 (cd "$clone" && git init -q && git add -A &&
@@ -229,12 +230,12 @@ while IFS='|' read -r folder expected words; do
   status=0
   rm -f "$scratch/called"
   env -i PATH="$stubs:$PATH" HOME="$scratch/home" GIT_TEST_ASSUME_DIFFERENT_OWNER=1 \
-    bash "$folder/scripts/release.sh" --tag v0.0 >"$scratch/out" 2>&1 </dev/null || status=$?
+    bash "$folder/scripts/release.sh" >"$scratch/out" 2>&1 </dev/null || status=$?
   [ $status -eq "$expected" ] && grep -qF -- "$words" "$scratch/out" ||
     fail "release.sh in $folder: status $status, expected $expected and \"$words\": $(head -n 3 "$scratch/out")"
   [ ! -s "$scratch/called" ] || fail "release.sh in $folder ran $(tr '\n' ';' <"$scratch/called")"
 done <<CASES
-$clone|2|--tag v0.0 does not name version
+$clone|1|CHANGELOG.md has no section
 $scratch/not-a-clone|1|is not a git clone git can read
 CASES
 
