@@ -59,18 +59,126 @@ template <typename Char>
 OptionReader<Char>::OptionReader(const char* tool, std::vector<Text> arguments)
     : tool_(tool), arguments_(std::move(arguments)) {}
 
+// The words of a table entry's `takes`.
+static std::vector<std::string> Words(const char* text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* p = text;; ++p) {
+    if (*p == ' ' || !*p) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (!*p) return words;
+    } else {
+      word += *p;
+    }
+  }
+}
+
+template <typename Char>
+static bool IsHexDigit(Char c) {
+  return (c >= Char('0') && c <= Char('9')) || (c >= Char('a') && c <= Char('f')) ||
+         (c >= Char('A') && c <= Char('F'));
+}
+
 template <typename Char>
 bool OptionReader<Char>::Next() {
   for (;;) {
-    if (help_ || failed() || next_ >= arguments_.size()) return false;
+    if (help_ || failed()) return false;
+    if (next_ >= arguments_.size()) {
+      if (table_) CheckRules();
+      return false;
+    }
     current_ = arguments_[next_++];
     if (Is("--check-options")) {
       checking_ = true;
       continue;
     }
     help_ = Is("--help") || Is("-h");
-    return !help_;
+    if (help_) return false;
+    if (table_ && IsOption()) {
+      const OptionSpec* spec = Find(current_);
+      if (!spec) return Unknown();
+      Text value;
+      // A missing value is the tool's to name, as it reads it.
+      const bool hasValue = *spec->takes && next_ < arguments_.size() &&
+                            !LooksLikeLongOption(arguments_[next_]);
+      if (hasValue) value = arguments_[next_];
+      given_.emplace_back(current_, value);
+      if (hasValue && !JudgeValue(*spec, value)) return false;
+    }
+    return true;
   }
+}
+
+template <typename Char>
+const OptionSpec* OptionReader<Char>::Find(const Text& name) const {
+  for (size_t i = 0; i < tableSize_; ++i)
+    if (!table_[i].message && Same(name, table_[i].name)) return &table_[i];
+  return nullptr;
+}
+
+template <typename Char>
+bool OptionReader<Char>::TableRange(long long* low, long long* high) const {
+  const OptionSpec* spec = table_ ? Find(current_) : nullptr;
+  if (!spec) return false;
+  const std::vector<std::string> words = Words(spec->takes);
+  return words.size() == 3 && words[0] == "number" &&
+         ParseWhole(words[1], -(1ll << 62), 1ll << 62, low) &&
+         ParseWhole(words[2], -(1ll << 62), 1ll << 62, high);
+}
+
+template <typename Char>
+bool OptionReader<Char>::JudgeValue(const OptionSpec& spec, const Text& value) {
+  const std::vector<std::string> words = Words(spec.takes);
+  const std::string& kind = words[0];
+  long long low = 0, high = 0, n = 0;
+  const bool ranged = words.size() == 3 && ParseWhole(words[1], -(1ll << 62), 1ll << 62, &low) &&
+                      ParseWhole(words[2], -(1ll << 62), 1ll << 62, &high);
+  if (kind == "number" && ranged) {
+    if (!ParseWhole(value, low, high, &n))
+      return BadValue("a whole number from " + words[1] + " to " + words[2] + ", not \"" +
+                      Ascii(value) + "\"");
+  } else if (kind == "numbers" && ranged) {
+    size_t at = 0;
+    for (;;) {
+      const size_t comma = value.find(Char(','), at);
+      if (!ParseWhole(value.substr(at, comma == Text::npos ? Text::npos : comma - at), low, high, &n))
+        return BadValue("numbers " + words[1] + " to " + words[2] + ", comma-separated");
+      if (comma == Text::npos) break;
+      at = comma + 1;
+    }
+  } else if (kind == "choice") {
+    std::string list;
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (Same(value, words[i].c_str())) return true;
+      list += (i == 1 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    }
+    return BadValue(list);
+  } else if (kind == "colour") {
+    size_t i = !value.empty() && value[0] == Char('#') ? 1 : 0;
+    bool ok = value.size() == i + 6;
+    for (; ok && i < value.size(); ++i) ok = IsHexDigit(value[i]);
+    if (!ok) return BadValue("RRGGBB in hex");
+  } else if (kind == "text" && words.size() == 2) {
+    if (!ParseWhole(words[1], 0, 1ll << 62, &high) || value.size() > static_cast<size_t>(high))
+      return BadValue("at most " + words[1] + " characters");
+  }
+  return true;
+}
+
+template <typename Char>
+bool OptionReader<Char>::CheckRules() {
+  for (size_t i = 0; i < tableSize_; ++i) {
+    if (!table_[i].message) continue;
+    const std::vector<std::string> when = Words(table_[i].takes);
+    bool option = false, other = false;
+    for (const auto& g : given_) {
+      if (Same(g.first, table_[i].name)) option = true;
+      if (when.size() == 2 && Same(g.first, when[0].c_str())) other = Same(g.second, when[1].c_str());
+    }
+    if (option && other) return Fail(table_[i].message);
+  }
+  return true;
 }
 
 template <typename Char>

@@ -5,10 +5,17 @@
 // handled here: --help (the usage, status 0) and --check-options (the command line is
 // read and judged, and nothing else is done: status 0 or 2), so that a script can ask a
 // tool whether it would take a command line before the script does any work.
+// A tool may give its options as a table (a tools/*/options.def file, which the scripts
+// read too, so that they judge a command line by the same list before anything is built):
+// an option not in it is refused, and each value is judged by what the table says the
+// option takes before the tool reads it.
 // Works on narrow (main's argv) and wide (CommandLineToArgvW) arguments alike. Pure, so
 // it is tested natively.
 #pragma once
+#include <stddef.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dockhost {
@@ -21,6 +28,39 @@ extern const char CommonOptionsUsage[];
 bool ParseWholeNumber(const std::string& text, long long low, long long high, long long* out);
 bool ParseWholeNumber(const std::wstring& text, long long low, long long high, long long* out);
 
+// One line of an options table. OPTION(name, takes): `takes` is "" (nothing), "number
+// LOW HIGH", "numbers LOW HIGH" (comma-separated), "choice WORD...", "colour" (RRGGBB in
+// hex, # allowed), "text" or "text MAX" (at most MAX characters), "folder" or "file" (a
+// path; the scripts check it on the disk). RULE(option, "OTHER VALUE", message): the
+// option refused, with the message, when OTHER is given VALUE.
+struct OptionSpec {
+  const char* name;
+  const char* takes;  // for a rule: "OTHER VALUE"
+  const char* message;  // a rule's; nullptr for an option
+};
+#define KESTRUNE_OPTION(name, takes) {name, takes, nullptr},
+#define KESTRUNE_RULE(option, when, message) {option, when, message},
+
+// For a static_assert that a table holds a limit of the code's: the MAX of the option's
+// "text MAX" in `table`, -1 when it has none.
+constexpr bool SameText(const char* a, const char* b) {
+  return *a == *b && (!*a || SameText(a + 1, b + 1));
+}
+constexpr long long TextMaxOf(const char* takes) {
+  const char* kind = "text ";
+  for (int i = 0; i < 5; ++i)
+    if (takes[i] != kind[i]) return -1;
+  long long n = 0;
+  for (const char* p = takes + 5; *p >= '0' && *p <= '9'; ++p) n = n * 10 + (*p - '0');
+  return n;
+}
+template <size_t N>
+constexpr long long TableTextMax(const OptionSpec (&table)[N], const char* option) {
+  for (size_t i = 0; i < N; ++i)
+    if (!table[i].message && SameText(table[i].name, option)) return TextMaxOf(table[i].takes);
+  return -1;
+}
+
 template <typename Char>
 class OptionReader {
  public:
@@ -28,6 +68,12 @@ class OptionReader {
 
   // `tool` opens every message ("dock: ..."); `arguments` without the program's name.
   OptionReader(const char* tool, std::vector<Text> arguments);
+  template <size_t N>
+  OptionReader(const char* tool, std::vector<Text> arguments, const OptionSpec (&table)[N])
+      : OptionReader(tool, std::move(arguments)) {
+    table_ = table;
+    tableSize_ = N;
+  }
 
   // Moves to the next argument; false at the end, at --help (or -h) and once the
   // reading has failed. --check-options is taken here and never seen by the tool.
@@ -48,6 +94,13 @@ class OptionReader {
     if (!WholeNumber(low, high, &v)) return false;
     *out = static_cast<T>(v);
     return true;
+  }
+  // A whole number in the range the table gives the option at hand.
+  template <typename T>
+  bool Number(T* out) {
+    long long low = 0, high = 0;
+    if (!TableRange(&low, &high)) return Fail(Ascii(current_) + " has no range in the table");
+    return Number(low, high, out);
   }
 
   // Ends the reading; always false, for `return reader.Fail(...)`.
@@ -76,8 +129,16 @@ class OptionReader {
   static std::string Ascii(const Text& text);
 
  private:
+  const OptionSpec* Find(const Text& name) const;
+  bool TableRange(long long* low, long long* high) const;
+  bool JudgeValue(const OptionSpec& spec, const Text& value);
+  bool CheckRules();
+
   std::string tool_;
   std::vector<Text> arguments_;
+  const OptionSpec* table_ = nullptr;
+  size_t tableSize_ = 0;
+  std::vector<std::pair<Text, Text>> given_;  // each option read, with the value after it
   size_t next_ = 0;
   bool help_ = false, checking_ = false;
   Text current_;

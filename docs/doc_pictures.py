@@ -3,6 +3,7 @@ checkerboard that shows transparency, and a face drawn by the docklet's own code
 Wine (scripts/render-face.sh) at the smallest title size Wine draws whole."""
 import os
 import subprocess
+import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -38,3 +39,14 @@ def render_face(image_set, out, *options):
     subprocess.run(["bash", os.path.join(ROOT, "scripts", "render-face.sh"), "--set", image_set,
                     "--out", out, "--size", TITLE_SIZE] + list(options), check=True)
     return Image.open(out).convert("RGBA")
+
+
+if __name__ == "__main__":
+    # Helpers, not a program: --help says so (status 0), anything else is refused.
+    if sys.argv[1:] in (["--help"], ["-h"]):
+        print(__doc__.strip())
+        sys.exit(0)
+    print(f"{os.path.basename(sys.argv[0])}: imported by the programs that draw the "
+          "pictures in docs/ (draw_faces.py, draw_font_sets.py, draw_imageset_format.py), "
+          "not run", file=sys.stderr)
+    sys.exit(2)

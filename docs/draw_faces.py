@@ -13,6 +13,7 @@ The title is drawn at size 12 rather than the default 8: Wine fills the glyph pa
 without the anti-aliasing the face asks for, so at 8 "Uptime" reads "Jp.me" (the
 outlines themselves are right), which is Wine's doing, not the face's.
 """
+import argparse
 import os
 import sys
 import tempfile
@@ -29,7 +30,15 @@ GALLERY_UPTIME = ["--days", "12", "--hours", "7", "--minutes", "8", "--seconds",
 MARGIN, GAP, HEADER, ROW_LABEL = 16, 14, 26, 150
 
 
+def parse_arguments(argv=None):
+    """--help (this text, status 0) and nothing else: any argument is refused (status 2)."""
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    return parser.parse_args(argv)
+
+
 def main():
+    parse_arguments()
     default_uptime = ["--days", "1", "--hours", "2", "--minutes", "3", "--seconds", "4"]
     icons = os.path.join(ROOT, "imagesets", "icons")
     render_face(icons, os.path.join(HERE, "face-default.png"), *default_uptime)

@@ -7,6 +7,7 @@ set's own, then the face options that shaped its preview.
 
     /usr/bin/python3 docs/draw_font_sets.py
 """
+import argparse
 import os
 import subprocess
 import sys
@@ -40,7 +41,15 @@ def pairs(options):
     return out
 
 
+def parse_arguments(argv=None):
+    """--help (this text, status 0) and nothing else: any argument is refused (status 2)."""
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    return parser.parse_args(argv)
+
+
 def main():
+    parse_arguments()
     faces = []
     with tempfile.TemporaryDirectory() as scratch:
         for style, options, face_options in STYLES:

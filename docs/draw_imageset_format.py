@@ -9,6 +9,7 @@ it.
 The face itself is drawn by the docklet's code under Wine (scripts/render-face.sh);
 the places come from render/face_layout.cpp.
 """
+import argparse
 import os
 import sys
 import tempfile
@@ -57,7 +58,15 @@ def tinted(picture, rgb):
     return Image.merge("RGBA", (scale(r, rgb[0]), scale(g, rgb[1]), scale(b, rgb[2]), a))
 
 
+def parse_arguments(argv=None):
+    """--help (this text, status 0) and nothing else: any argument is refused (status 2)."""
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    return parser.parse_args(argv)
+
+
 def main():
+    parse_arguments()
     with tempfile.TemporaryDirectory() as scratch:
         face = render_face(SET, os.path.join(scratch, "face.png"), *UPTIME, "--leading-zeros",
                            "--icon-size", str(FACE * SCALE))

@@ -20,6 +20,7 @@ The set's folder is made when it is missing, but not the folders above it. Exit 
 0 when the set was written, 2 for a command line or font it cannot use.
 """
 import argparse
+import re
 import os
 import sys
 
@@ -35,6 +36,7 @@ MIN_H = 16
 DEFAULT_H = 48
 MARGIN = 1                # clear pixels around the widest and tallest digit
 BACKGROUNDS = ("tile", "paper", "framed")
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 class Refused(Exception):
@@ -229,12 +231,33 @@ class Parser(argparse.ArgumentParser):
         sys.exit(2)
 
 
+def check_options():
+    """The image-set check's options and whether each takes a value, from its own list
+    (tools/imagecheck/options.def and the files it includes)."""
+    takes = {}
+
+    def read(name):
+        with open(os.path.join(ROOT, name), encoding="ascii") as f:
+            for line in f:
+                included = re.match(r'#include "(.*)"', line)
+                option = re.match(r'KESTRUNE_OPTION\("([^"]+)", "([^"]*)"\)', line)
+                if included:
+                    read(included.group(1))
+                elif option:
+                    takes[option.group(1)] = bool(option.group(2))
+    read("tools/imagecheck/options.def")
+    return takes
+
+
 def parse(argv, known_only=False):
-    """The drawing options; with known_only, also the arguments that are none of them."""
-    p = Parser(prog="make-imageset", allow_abbrev=False, description=__doc__.split("\n\n")[0])
-    p.add_argument("--font", required=True, help="a TrueType or OpenType font file")
-    p.add_argument("--out", required=True,
-                   help="the set's folder (made if missing; the folder above it must exist)")
+    """The drawing options; with known_only, also the arguments that are none of them,
+    which must be options of the image-set check (their values are its to judge)."""
+    p = Parser(prog=os.environ.get("KESTRUNE_COMMAND") or os.path.basename(sys.argv[0]),
+               allow_abbrev=False, description=__doc__.split("\n\n")[0])
+    p.add_argument("--font", help="a TrueType or OpenType font file (needed)")
+    p.add_argument("--out",
+                   help="the set's folder, needed (made if missing; the folder above it must "
+                        "exist)")
     p.add_argument("--digit-height", type=int, default=DEFAULT_H,
                    help=f"height of a digit picture, {MIN_H} to {MAX_H} (default {DEFAULT_H})")
     p.add_argument("--fit", choices=("narrow", "shrink"), default="narrow",
@@ -248,6 +271,16 @@ def parse(argv, known_only=False):
     gloss.add_argument("--no-gloss", dest="gloss", action="store_false",
                        help="no gloss.png (one left from before is removed)")
     args, rest = p.parse_known_args(argv) if known_only else (p.parse_args(argv), [])
+    if known_only:
+        takes, i = check_options(), 0
+        while i < len(rest):
+            if rest[i] not in takes:
+                p.error(f"{rest[i]} is not an option" if rest[i].startswith("-")
+                        else f"unexpected argument \"{rest[i]}\"")
+            i += 2 if takes[rest[i]] else 1
+    for needed, what in (("font", "FILE.ttf"), ("out", "FOLDER")):
+        if getattr(args, needed) is None:
+            p.error(f"--{needed} {what} is needed")
     if not MIN_H <= args.digit_height <= MAX_H:
         p.error(f"--digit-height must be {MIN_H} to {MAX_H}: the face draws a digit at half "
                 f"its size, and rows are 40 apart")
@@ -256,8 +289,9 @@ def parse(argv, known_only=False):
     parent = os.path.dirname(os.path.abspath(args.out))
     if os.path.exists(args.out) and not os.path.isdir(args.out):
         p.error(f"--out {args.out} is a file, not a folder")
-    if not os.path.isdir(parent):
-        p.error(f"--out {args.out}: the folder {parent} does not exist")
+    if not os.path.isdir(parent):  # named as typed
+        p.error(f"--out {args.out}: the folder {os.path.dirname(args.out.rstrip('/'))} does "
+                "not exist")
     return args, rest
 
 

@@ -14,7 +14,7 @@ import random
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from drawing import (write_set, FACE, SUPER, arc, face_places, layer, line, ring, rounded_mask, stroke_polyline,
+from drawing import (set_folder, write_set, FACE, SUPER, arc, face_places, layer, line, ring, rounded_mask, stroke_polyline,
                      vertical_gradient, white_picture)
 
 # ---- digits ----
@@ -194,7 +194,7 @@ def draw_gloss():
 
 
 def main():
-    write_set("glass", draw_digit, draw_background, draw_gloss)
+    write_set(set_folder(__doc__, "glass"), draw_digit, draw_background, draw_gloss)
 
 
 if __name__ == "__main__":

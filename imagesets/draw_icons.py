@@ -12,7 +12,7 @@ in two rows 40 pixels apart: a 28 x 44 digit becomes 14 x 22 there.
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from drawing import (write_set, SUPER, arc, label, layer, line, ring, rounded_mask, stroke_polyline,
+from drawing import (set_folder, write_set, SUPER, arc, label, layer, line, ring, rounded_mask, stroke_polyline,
                      vertical_gradient, white_picture)
 
 # ---- digits ----
@@ -124,7 +124,7 @@ def draw_gloss():
 
 
 def main():
-    write_set("icons", draw_digit, draw_background, draw_gloss)
+    write_set(set_folder(__doc__, "icons"), draw_digit, draw_background, draw_gloss)
 
 
 if __name__ == "__main__":

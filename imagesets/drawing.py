@@ -3,6 +3,7 @@
 Everything is drawn at SUPER times the final size and scaled down with a box filter,
 so edges come out anti-aliased without any font or outside picture.
 """
+import argparse
 import math
 import os
 import re
@@ -124,13 +125,39 @@ def label(image, text, centre_x, top, colour):
         x += w + 1
 
 
-def write_set(default_name, draw_digit, draw_background, draw_gloss):
-    """Writes a set's twelve pictures to the folder named on the command line, or to
-    imagesets/<default_name> beside these scripts."""
+def set_folder(doc, default_name, argv=None):
+    """The output folder of a program that draws a set: the one its command line names, or
+    imagesets/<default_name> beside these scripts. --help prints the program's own text
+    (status 0); an unknown option, a second folder or a folder whose parent is missing is
+    refused with status 2 before anything is drawn. Only the named folder itself is made."""
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, default_name)
+    parser = argparse.ArgumentParser(description=doc,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder", nargs="?", default=os.path.join(here, default_name),
+                        help=f"where the pictures go (default imagesets/{default_name})")
+    out = parser.parse_args(argv).folder
+    if os.path.exists(out) and not os.path.isdir(out):
+        parser.error(f"{out} is a file, not a folder")
+    parent = os.path.dirname(os.path.abspath(out))
+    if not os.path.isdir(parent):  # named as typed
+        parser.error(f"{out}: the folder {os.path.dirname(out.rstrip('/'))} does not exist")
+    return out
+
+
+def write_set(out, draw_digit, draw_background, draw_gloss):
+    """Writes a set's twelve pictures to the folder `out` (made when missing)."""
     os.makedirs(out, exist_ok=True)
     for digit in range(10):
         draw_digit(digit).save(os.path.join(out, f"{digit}.png"), optimize=True)
     draw_background().save(os.path.join(out, "background.png"), optimize=True)
     draw_gloss().save(os.path.join(out, "gloss.png"), optimize=True)
+
+
+if __name__ == "__main__":
+    # Helpers, not a program: --help says so (status 0), anything else is refused.
+    if sys.argv[1:] in (["--help"], ["-h"]):
+        print(__doc__.strip())
+        sys.exit(0)
+    print(f"{os.path.basename(sys.argv[0])}: imported by the programs that draw the image "
+          "sets (draw_icons.py, draw_glass.py, draw_from_font.py), not run", file=sys.stderr)
+    sys.exit(2)

@@ -10,6 +10,7 @@ Writes a 96 x 96, 24-bit, bottom-up BMP. The header is written here rather than 
 PIL so that it holds exactly what the resource needs: no colour table, 3780 pixels
 per metre, the image size filled in.
 """
+import argparse
 import math
 import struct
 import sys
@@ -187,14 +188,12 @@ def bmp_bytes(image):
 
 
 def main(argv):
-    out, png = "emblem.bmp", None
-    args = list(argv)
-    while args:
-        a = args.pop(0)
-        if a == "--png":
-            png = args.pop(0)
-        else:
-            out = a
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("out", nargs="?", default="emblem.bmp", help="the BMP (default emblem.bmp)")
+    parser.add_argument("--png", help="also a preview, four times the size")
+    arguments = parser.parse_args(argv)
+    out, png = arguments.out, arguments.png
     image = draw()
     with open(out, "wb") as f:
         f.write(bmp_bytes(image))

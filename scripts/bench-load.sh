@@ -10,8 +10,8 @@
 #   bash scripts/bench-load.sh --program-help       # the benchmark's own options
 #
 # Every argument is an option of the benchmark program (--cycles N, --lives N), handed on
-# as it is; the program checks the whole command line before anything is put together or
-# run. Exit status: the benchmark's; 2 for a command line it cannot follow.
+# as it is and judged by its own list (tools/loadbench/options.def) before anything is
+# installed, built or run. Exit status: the benchmark's; 2 for a command line it cannot follow.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
@@ -21,6 +21,8 @@ program_help=0
 if [ "${1:-}" = --program-help ]; then
   [ $# -eq 1 ] || refuse "--program-help takes nothing after it"
   program_help=1
+else
+  check_options loadbench "$@"
 fi
 
 bash scripts/setup.sh >/dev/null
@@ -36,10 +38,12 @@ wine_start
 # holds these copies, so each FreeLibrary really unloads them. The line the benchmark
 # runs with is the line it judges, before they are made.
 folder=$root/build/bench-load/Kestrune empty=$root/build/bench-load/Empty.dll
-line=(--folder "$(wine_path "$folder")" --empty "$(wine_path "$empty")" "$@")
+wine_arguments loadbench "$@"
+line=(--folder "$(wine_path "$folder")" --empty "$(wine_path "$empty")"
+      ${WINE_ARGUMENTS[@]+"${WINE_ARGUMENTS[@]}"})
 check_program_options "$exe" "${line[@]}"
 rm -rf "$root/build/bench-load"
 assemble_docklet "$folder"
 cp build/windows/bin/loadbench_empty.dll "$empty"
 
-wine "$exe" "${line[@]}" </dev/null
+run_program "$exe" "${line[@]}"

@@ -9,7 +9,8 @@
 #   bash scripts/check-imageset.sh --program-help    # the check's own options
 #
 # The face options (--days, --leading-zeros, --color, --size, ...) are the check's own,
-# handed on as they are; it refuses one it does not take before it reads the set.
+# handed on as they are and judged by its own list (tools/imagecheck/options.def) before
+# anything is built or run.
 # Exit status: 0 when the set has no fault, 1 when it has, 2 for a bad command line or a
 # folder that is not there, 3 when the check could not be built.
 set -euo pipefail
@@ -24,13 +25,7 @@ case ${1:-} in
   -*) refuse "$1 is not an option here: the set's FOLDER comes first" ;;
   *) input_folder "the set" "$1"; folder=$1; shift ;;
 esac
-rest=("$@")
-for ((i = 0; i < ${#rest[@]}; i++)); do
-  if [ "${rest[$i]}" = --preview ]; then
-    [ $((i + 1)) -lt ${#rest[@]} ] || refuse "--preview needs a file name"
-    output_file --preview "${rest[$((i + 1))]}"
-  fi
-done
+[ $program_help -eq 1 ] || check_options imagecheck "$@"
 
 source "$root/scripts/wine-env.sh"
 build_targets check-imageset imagecheck || exit 3
@@ -40,15 +35,7 @@ trap wine_stop EXIT
 [ $program_help -eq 0 ] || show_program_help "$exe"
 
 # The Linux paths as the check sees them; the rest as given.
-args=("$(wine_path "$folder")")
-for ((i = 0; i < ${#rest[@]}; i++)); do
-  if [ "${rest[$i]}" = --preview ]; then
-    args+=(--preview "$(wine_path "${rest[$((i + 1))]}")")
-    i=$((i + 1))
-  else
-    args+=("${rest[$i]}")
-  fi
-done
+wine_arguments imagecheck "$@"
 status=0
-wine "$exe" "${args[@]}" </dev/null || status=$?
+run_program "$exe" "$(wine_path "$folder")" ${WINE_ARGUMENTS[@]+"${WINE_ARGUMENTS[@]}"} || status=$?
 exit $status

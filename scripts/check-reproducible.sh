@@ -32,11 +32,18 @@ trap cleanup EXIT
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)}
 unset SOURCE_DATE_EPOCH
 
+# The tree as git knows it; a plain copy of the tree (a CI checkout without git) has no
+# .git, and is copied whole but for what .gitignore leaves out.
 copy_tree() {  # copy_tree <destination>
   mkdir -p "$1"
-  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-     while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
-     tar --null -T - -cf -) | tar -xf - -C "$1"
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+       while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+       tar --null -T - -cf -) | tar -xf - -C "$1"
+  else
+    (cd "$root" && tar --exclude=./build --exclude=./dist --exclude='*.pyc' -cf - .) |
+      tar -xf - -C "$1"
+  fi
 }
 
 build_copy() {  # build_copy <tree> <log> <time zone> <umask> <locale>

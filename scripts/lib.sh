@@ -16,6 +16,18 @@ KESTRUNE_ROOT=${KESTRUNE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 # The name that opens every message: "run: ...".
 KESTRUNE_COMMAND=${KESTRUNE_COMMAND:-$(basename "$0" .sh)}
 
+# Git reads this clone whoever owns it: a container job runs as root in a workspace the
+# runner's user owns, and git refuses such a clone ("dubious ownership") unless told it is
+# safe. The commands already run this clone's own code, so trusting its .git adds nothing
+# to what is trusted. Given through the environment (protected like the command line),
+# once, so it reaches every git call of the commands and of what they start.
+if [ "${KESTRUNE_GIT_TRUSTED:-}" != "$KESTRUNE_ROOT" ]; then
+  export GIT_CONFIG_KEY_${GIT_CONFIG_COUNT:-0}=safe.directory
+  export GIT_CONFIG_VALUE_${GIT_CONFIG_COUNT:-0}="$(cd "$KESTRUNE_ROOT" && pwd -P)"
+  export GIT_CONFIG_COUNT=$((${GIT_CONFIG_COUNT:-0} + 1))
+  export KESTRUNE_GIT_TRUSTED=$KESTRUNE_ROOT
+fi
+
 # The calling command's usage: the comment block under its first line, which is the
 # one place it is written.
 usage() { sed -n '2,${/^#/!q;s/^# \{0,1\}//;p}' "$0"; }
@@ -99,4 +111,132 @@ build_targets() {
   fi
   (cd "$KESTRUNE_ROOT" && cmake --build --preset windows --target "$@") >"$logs/$name-build.log" 2>&1 ||
     { echo "$name: build failed (log: $logs/$name-build.log)" >&2; return 1; }
+}
+
+# The options of one of our Windows programs, as the program reads them: the lines of
+# tools/<program>/options.def, with the files it includes (what each takes is described
+# in dockhost/options.h). One line each: KIND, then its fields, separated by tabs.
+option_table() {  # option_table <file under the root>
+  local line
+  while IFS= read -r line; do
+    case $line in
+      '#include "'*'"') line=${line#*\"}; option_table "${line%\"}" ;;
+      KESTRUNE_OPTION\(*|KESTRUNE_RULE\(*)
+        line=${line%\")*}
+        printf '%s\t%s\n' "${line%%(*}" "$(sed 's/", "/\t/g' <<<"${line#*(\"}")" ;;
+    esac
+  done <"$KESTRUNE_ROOT/$1"
+}
+
+# check_options <program> <argument...>: the options a command hands on to one of our
+# Windows programs, judged by the program's own table before anything is installed,
+# built or run, as the program would judge them, and the paths as the user typed them:
+# a folder must be there, a file's folder must be. Refuses (exit 2) in the words of the
+# command the user ran.
+check_options() {
+  local program=$1 kind name takes message a value what low high part n=''
+  shift
+  local -A takes_of=() given=()
+  local rules=()
+  while IFS=$'\t' read -r kind name takes message; do
+    if [ "$kind" = KESTRUNE_OPTION ]; then takes_of[$name]=$takes
+    else rules+=("$name"$'\t'"$takes"$'\t'"$message"); fi
+  done < <(option_table "tools/$program/options.def")
+  while [ $# -gt 0 ]; do
+    a=$1
+    shift
+    [[ $a == -?* ]] || refuse "unexpected argument \"$a\""
+    [ -n "${takes_of[$a]+set}" ] || refuse "$a is not an option"
+    takes=${takes_of[$a]}
+    given[$a]=
+    [ -n "$takes" ] || continue
+    case $takes in folder) what="a folder" ;; file) what="a file name" ;; *) what="a value" ;; esac
+    [ $# -gt 0 ] || refuse "$a needs $what"
+    [[ $1 != --?* ]] || refuse "$a needs $what, not the option $1"
+    value=$1 given[$a]=$1
+    shift
+    read -r kind low high <<<"$takes"
+    case $kind in
+      number)
+        in_range "$value" "$low" "$high" ||
+          refuse "$a needs a valid value: a whole number from $low to $high, not \"$value\"" ;;
+      numbers)
+        [[ $value =~ ^[-+]?[0-9]+(,[-+]?[0-9]+)*$ ]] || n=bad
+        for part in ${value//,/ } ${n:+x}; do
+          in_range "$part" "$low" "$high" ||
+            refuse "$a needs a valid value: numbers $low to $high, comma-separated"
+        done ;;
+      choice)
+        n=0
+        for part in ${takes#choice }; do [ "$part" != "$value" ] || n=1; done
+        [ $n -eq 1 ] || refuse "$a needs a valid value: $(choice_words ${takes#choice })" ;;
+      colour) [[ $value =~ ^#?[0-9A-Fa-f]{6}$ ]] || refuse "$a needs a valid value: RRGGBB in hex" ;;
+      text) [ -z "$low" ] || [ ${#value} -le "$low" ] || refuse "$a needs a valid value: at most $low characters" ;;
+      folder) input_folder "$a" "$value" ;;
+      file) output_file "$a" "$value" ;;
+    esac
+  done
+  local rule option other
+  for rule in ${rules[@]+"${rules[@]}"}; do
+    IFS=$'\t' read -r option other message <<<"$rule"
+    read -r name value <<<"$other"
+    if [ -n "${given[$option]+set}" ] && [ -n "${given[$name]+set}" ] && [ "${given[$name]}" = "$value" ]; then
+      refuse "$message"
+    fi
+  done
+}
+
+# in_range <text> <low> <high>: the text is a whole decimal number in [low, high].
+in_range() {
+  [[ $1 =~ ^[-+]?[0-9]{1,18}$ ]] || return 1
+  local v=$1 sign=1
+  case $v in -*) sign=-1; v=${v#-} ;; +*) v=${v#+} ;; esac
+  v=$((sign * 10#$v))
+  [ "$v" -ge "$2" ] && [ "$v" -le "$3" ]
+}
+
+# "configure, about or menu".
+choice_words() {
+  local out=$1
+  shift
+  while [ $# -gt 1 ]; do out+=", $1"; shift; done
+  [ $# -eq 0 ] || out+=" or $1"
+  printf '%s' "$out"
+}
+
+# wine_arguments <program> <argument...>: the arguments with the values of the table's
+# folder and file options as Windows paths, in the array WINE_ARGUMENTS. After
+# check_options; wine_path (scripts/wine-env.sh) must be there.
+wine_arguments() {
+  local program=$1 kind name takes message
+  shift
+  local -A path_option=()
+  while IFS=$'\t' read -r kind name takes message; do
+    case $takes in folder|file) path_option[$name]=1 ;; esac
+  done < <(option_table "tools/$program/options.def")
+  WINE_ARGUMENTS=()
+  while [ $# -gt 0 ]; do
+    if [ -n "${path_option[$1]+set}" ] && [ $# -gt 1 ]; then
+      WINE_ARGUMENTS+=("$1" "$(wine_path "$2")")
+      shift 2
+    else
+      WINE_ARGUMENTS+=("$1")
+      shift
+    fi
+  done
+}
+
+# run_program <program.exe> <argument...>: one of our Windows programs under Wine, its
+# messages under the name of the command the user ran ("face: ..." becomes
+# "render-face: ..."). The program's exit status.
+run_program() {
+  local name
+  name=$(basename "$1" .exe)
+  if { wine "$@" </dev/null 2>&1 1>&3 3>&- |
+         sed -u "s/\r\$//; s/^$name: /$KESTRUNE_COMMAND: /; s/ (see $name --help)\$/; see bash scripts\/$KESTRUNE_COMMAND.sh --help/" >&2
+     } 3>&1; then
+    return 0
+  else
+    return "${PIPESTATUS[0]}"
+  fi
 }

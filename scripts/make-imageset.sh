@@ -31,24 +31,30 @@ root=$KESTRUNE_ROOT
 given=() out='' preview=''
 while [ $# -gt 0 ]; do
   case $1 in
-    --out) needs_value "$1" $#; out=$2; given+=("$1" "$2"); shift 2 ;;
     --preview) needs_value "$1" $#; output_file --preview "$2"; preview=$2; shift 2 ;;
     *) given+=("$1"); shift ;;
   esac
 done
-[ -n "$out" ] || refuse "--out FOLDER is needed"
-preview=${preview:-${out%/}-preview.png}
+if ! /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
+  echo "make-imageset: python3 with PIL is not installed: run bash scripts/setup.sh first (as root)" >&2
+  exit 1
+fi
 
-# The drawing options and the font checked, and the rest told apart: the preview's.
+# The drawing options and the font checked, and the rest told apart: the preview's,
+# judged by the image-set check's own list.
 split=$(mktemp)
 trap 'rm -f "$split"' EXIT
-/usr/bin/python3 "$root/imagesets/draw_from_font.py" --split-options "${given[@]}" >"$split" || exit $?
+KESTRUNE_COMMAND=make-imageset /usr/bin/python3 "$root/imagesets/draw_from_font.py" \
+  --split-options ${given[@]+"${given[@]}"} >"$split" || exit $?
 draw=() check=()
 target=draw
 while IFS= read -r -d '' a; do
   if [ $target = draw ] && [ "$a" = -- ]; then target=check; continue; fi
   if [ $target = draw ]; then draw+=("$a"); else check+=("$a"); fi
 done <"$split"
+for ((i = 0; i + 1 < ${#draw[@]}; i++)); do [ "${draw[$i]}" != --out ] || out=${draw[$((i + 1))]}; done
+check_options imagecheck ${check[@]+"${check[@]}"}
+preview=${preview:-${out%/}-preview.png}
 # Wine fills the title's glyph path without anti-aliasing, though anti-aliasing is asked
 # for, so at the default size 8 its strokes run together; at 12 it reads whole. The
 # preview shows the title at 12 unless a size is given.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Kestrune.dll when it is not up to date and puts together what a user installs:
 #   dist/Kestrune/                   the docklet folder: Kestrune.dll and the image sets
-#   dist/Kestrune-VERSION.zip        that folder beside README.txt and LICENSE
+#   dist/Kestrune-VERSION.zip        that folder beside README.txt, LICENSE and
+#                                    imagecheck.exe (the image-set check, for Windows)
 #   dist/SHA256SUMS                  the zip's SHA-256, for sha256sum -c
 #
 #   bash scripts/package.sh
@@ -15,7 +16,7 @@ source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
 [ $# -eq 0 ] || refuse "$1 is not an option (package takes none)"
 cd "$KESTRUNE_ROOT"
-build_targets package Kestrune
+build_targets package Kestrune imagecheck
 
 version=$(kestrune_version)
 [ -n "$version" ] || { echo "package: no ProductVersion in resources/kestrune.rc" >&2; exit 1; }
@@ -31,6 +32,7 @@ mkdir -p "$stage"
 cp -r dist/Kestrune "$stage/"
 sed "s/@VERSION@/$version/g; s/\$/\r/" docs/zip/README.txt >"$stage/README.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE"
+cp build/windows/bin/imagecheck.exe "$stage/"
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
@@ -45,7 +47,7 @@ SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-946684800}
   # A zip entry holds a local time: in UTC it is the same wherever it is made.
   export TZ=UTC LC_ALL=C
   find . -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  find Kestrune README.txt LICENSE | sort | zip -q -X -@ "$KESTRUNE_ROOT/dist/$zip_name"
+  find Kestrune README.txt LICENSE imagecheck.exe | sort | zip -q -X -@ "$KESTRUNE_ROOT/dist/$zip_name"
 )
 (cd dist && sha256sum "$zip_name" >SHA256SUMS)
 echo "== packaged dist/Kestrune ($(ls dist/Kestrune | tr '\n' ' ')), dist/$zip_name and dist/SHA256SUMS"

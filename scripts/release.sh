@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A release from a clone, with nothing built before: installs what the build needs
 # (scripts/setup.sh), builds Kestrune.dll, packages it (scripts/package.sh) and writes
-#   dist/Kestrune-VERSION.zip    the docklet folder beside README.txt and LICENSE
+#   dist/Kestrune-VERSION.zip    the docklet folder beside README.txt, LICENSE and imagecheck.exe
 #   dist/SHA256SUMS              the zip's SHA-256
 #   dist/RELEASE-NOTES.md        the release notes: CHANGELOG.md's section for VERSION
+# A version ending in a letter (0.1.0.2b) is a pre-release; under GitHub Actions the
+# version and that are the step's outputs (version, prerelease) for the publishing step.
 #
 #   bash scripts/release.sh [--tag vVERSION]
 #
@@ -11,8 +13,9 @@
 # release workflow gives the tag it runs for) refuses a tag that names another version;
 # a version the changelog has no section for is refused too, before anything is built.
 # The zip's entries take the time of the last commit, so a release is made in a git
-# clone (or with SOURCE_DATE_EPOCH set). The release workflow
-# (.github/workflows/release.yml) runs exactly scripts/setup.sh and this.
+# clone (or with SOURCE_DATE_EPOCH set); one owned by another user (a CI workspace) will
+# do. The release workflow (.github/workflows/release.yml) runs exactly scripts/setup.sh,
+# scripts/test.sh and this.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
@@ -24,24 +27,35 @@ while [ $# -gt 0 ]; do
   esac
 done
 cd "$KESTRUNE_ROOT"
-
 version=$(kestrune_version)
 [ -n "$version" ] || { echo "release: no ProductVersion in resources/kestrune.rc" >&2; exit 1; }
 [ -z "$tag" ] || [ "$tag" = "v$version" ] ||
   refuse "--tag $tag does not name version $version of resources/kestrune.rc (the tag would be v$version)"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  command -v git >/dev/null ||
+    { echo "release: git is not installed: run bash scripts/setup.sh first (as root)" >&2; exit 1; }
+  git log -1 --format=%ct >/dev/null 2>&1 || {
+    echo "release: $KESTRUNE_ROOT is not a git clone git can read; the zip's times come from its last commit" >&2
+    exit 1
+  }
+fi
 # The section under "## VERSION", up to the next "## " heading, without leading blank lines.
 notes=$(awk -v v="$version" '
   /^## / { if (inside) exit; inside = ($2 == v); next }
   inside' CHANGELOG.md | sed -e '/./,$!d')
 [ -n "$notes" ] || { echo "release: CHANGELOG.md has no section \"## $version\"" >&2; exit 1; }
 
+prerelease=false
+[[ ! $version =~ [A-Za-z]$ ]] || prerelease=true
+
 bash scripts/setup.sh
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && ! git log -1 --format=%ct >/dev/null 2>&1; then
-  echo "release: $KESTRUNE_ROOT is not a git clone git can read; the zip's times come from its last commit" >&2
-  exit 1
-fi
 rm -f dist/RELEASE-NOTES.md
 bash scripts/package.sh
 printf '# Kestrune %s\n\n%s\n' "$version" "$notes" >dist/RELEASE-NOTES.md
 (cd dist && sha256sum --quiet -c SHA256SUMS)
-echo "== release $version: dist/Kestrune-$version.zip, dist/SHA256SUMS, dist/RELEASE-NOTES.md"
+if [ -n "${GITHUB_OUTPUT:-}" ]; then
+  printf 'version=%s\nprerelease=%s\n' "$version" "$prerelease" >>"$GITHUB_OUTPUT"
+fi
+kind=release
+[ $prerelease = false ] || kind=pre-release
+echo "== $kind $version: dist/Kestrune-$version.zip, dist/SHA256SUMS, dist/RELEASE-NOTES.md"

@@ -9,27 +9,32 @@
 #   bash scripts/render-face.sh --program-help    # the face command's own options
 #
 # The face options (--days, --leading-zeros, --title, --font, --size, --color, ...) are
-# the face command's, handed on as they are; it refuses one it does not take before it
-# draws. Exit status: 0 when the face was written, 2 for a bad command line or a missing
-# input, 1 otherwise.
+# the face command's, handed on as they are and judged by its own list
+# (tools/face/options.def) before anything is built or run. A set folder without any of
+# the digit pictures 0.png to 9.png is refused; one that lacks some of them is drawn, with
+# a one-line warning naming them. Exit status: 0 when the face was written, 2 for a bad
+# command line or a missing input, 1 otherwise.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
 root=$KESTRUNE_ROOT
 
 program_help=0 set='' out=''
-args=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --program-help) [ $# -eq 1 ] || refuse "--program-help takes nothing after it"; program_help=1; shift ;;
-    --set) needs_value "$1" $#; input_folder --set "$2"; set=$2; shift 2 ;;
-    --out) needs_value "$1" $#; output_file --out "$2"; out=$2; shift 2 ;;
-    *) args+=("$1"); shift ;;
-  esac
-done
-if [ $program_help -eq 0 ]; then
+if [ "${1:-}" = --program-help ]; then
+  [ $# -eq 1 ] || refuse "--program-help takes nothing after it"
+  program_help=1
+else
+  check_options face "$@"
+  for ((i = 1; i < $#; i++)); do
+    case ${!i} in --set) j=$((i + 1)); set=${!j} ;; --out) j=$((i + 1)); out=${!j} ;; esac
+  done
   [ -n "$set" ] || refuse "--set FOLDER is needed"
   [ -n "$out" ] || refuse "--out FILE.png is needed"
+  missing=()
+  for d in 0 1 2 3 4 5 6 7 8 9; do [ -f "$set/$d.png" ] || missing+=("$d.png"); done
+  [ ${#missing[@]} -lt 10 ] || refuse "--set $set has none of the digit pictures 0.png to 9.png"
+  [ ${#missing[@]} -eq 0 ] ||
+    echo "render-face: warning: --set $set has no ${missing[*]}; those digits are left out" >&2
 fi
 
 source "$root/scripts/wine-env.sh"
@@ -38,7 +43,7 @@ exe=$root/build/windows/bin/face.exe
 wine_start
 trap wine_stop EXIT
 [ $program_help -eq 0 ] || show_program_help "$exe"
+wine_arguments face "$@"
 status=0
-wine "$exe" --set "$(wine_path "$set")" --out "$(wine_path "$out")" ${args[@]+"${args[@]}"} </dev/null ||
-  status=$?
+run_program "$exe" "${WINE_ARGUMENTS[@]}" || status=$?
 exit $status

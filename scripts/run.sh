@@ -10,9 +10,10 @@
 #
 # SECONDS, when given, comes first (or as --seconds N anywhere): how long the dock runs
 # (default 10; 0 runs until its window is closed). Every other argument is an option of
-# our dock (tools/dock), such as --instances 3 or --open configure|about|menu; the dock
-# checks the whole command line before anything is packaged or run. Exit status: the
-# dock's; 2 for a command line it cannot follow.
+# our dock (tools/dock), such as --instances 3 or --open configure|about|menu, judged by
+# the dock's own list (tools/dock/options.def) before anything is installed, built or
+# run; paths (--png, --ini, --shot, --folder) are Linux paths, whose folders must exist.
+# Exit status: the dock's; 2 for a command line it cannot follow.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
@@ -37,6 +38,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 set -- ${dock_args[@]+"${dock_args[@]}"}
+[ $program_help -eq 1 ] || check_options dock --seconds "$seconds" "$@"
 
 bash scripts/setup.sh
 source scripts/wine-env.sh
@@ -47,11 +49,14 @@ trap wine_stop EXIT
 wine_start
 [ $program_help -eq 0 ] || show_program_help "$dock"
 # The line the dock runs with is the line it judges, before the package is made.
+wine_arguments dock "$@"
 line=(--folder "$(wine_path dist/Kestrune)" --seconds "$seconds" --print-labels
-      --png "$(wine_path dist/face.png)" "$@")
+      --png "$(wine_path dist/face.png)" ${WINE_ARGUMENTS[@]+"${WINE_ARGUMENTS[@]}"})
 check_program_options "$dock" "${line[@]}"
 bash scripts/package.sh
 
 echo "== running Kestrune in the dock for ${seconds}s (display $DISPLAY)"
-wine "$dock" "${line[@]}" </dev/null
-echo "== face written to dist/face.png"
+run_program "$dock" "${line[@]}"
+face=dist/face.png
+for ((i = 1; i < $#; i++)); do [ "${!i}" != --png ] || { j=$((i + 1)); face=${!j}; }; done
+echo "== face written to $face"

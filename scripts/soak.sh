@@ -9,8 +9,8 @@
 #   bash scripts/soak.sh --dialogs 1000     # the configuration dialog benchmark instead
 #   bash scripts/soak.sh --program-help     # the soak's own options
 #
-# Every argument is an option of the soak program, handed on as it is; the program
-# checks them before anything is put together or run. Exits 0 when the target is met:
+# Every argument is an option of the soak program, handed on as it is, and judged by its
+# own list (tools/soak/options.def) before anything is built or run. Exits 0 when the target is met:
 # no growth but in private bytes, and that within 1 MB; 2 for a bad command line.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -20,6 +20,8 @@ program_help=0
 if [ "${1:-}" = --program-help ]; then
   [ $# -eq 1 ] || refuse "--program-help takes nothing after it"
   program_help=1
+else
+  check_options soak "$@"
 fi
 
 source "$root/scripts/wine-env.sh"
@@ -30,7 +32,8 @@ trap wine_stop EXIT
 [ $program_help -eq 0 ] || show_program_help "$root/build/windows/bin/soak.exe"
 # The line the soak runs with is the line it judges, before its folder is made.
 folder=$root/build/soak/Kestrune
-line=(--folder "$(wine_path "$folder")" "$@")
+wine_arguments soak "$@"
+line=(--folder "$(wine_path "$folder")" ${WINE_ARGUMENTS[@]+"${WINE_ARGUMENTS[@]}"})
 check_program_options "$root/build/windows/bin/soak.exe" "${line[@]}"
 
 # A docklet folder of its own: the DLL and the shipped image sets. With only one set
@@ -46,5 +49,5 @@ fi
 cp "$root/build/windows/bin/soak.exe" "$root/build/soak/"
 
 status=0
-wine "$root/build/soak/soak.exe" "${line[@]}" </dev/null || status=$?
+run_program "$root/build/soak/soak.exe" "${line[@]}" || status=$?
 exit $status

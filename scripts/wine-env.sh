@@ -76,6 +76,7 @@ wine_start() {
   wine_display_start
   wineserver -p </dev/null >/dev/null 2>&1 &
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  export KESTRUNE_WINE_SESSION=$DISPLAY   # scripts/wine-run.sh runs in it
 }
 
 wine_stop() {
@@ -100,8 +101,8 @@ show_program_help() {
 # command line among them, judged by the program itself before anything is put together
 # or run on it. With --check-options a program reads the line by the same rules as a real
 # run and does nothing else: it looks at no file or folder, so the paths may be ones
-# still to be made. This is the one place a command has its programs' options checked,
-# so that their list is written only in the programs. Wine must be started. Refuses
+# still to be made. The second look, by the program itself, after check_options (lib.sh)
+# has judged the line by the program's own table before any work. Wine must be started. Refuses
 # (exit 2) with the program's own reason; fails (1) when the program could not judge.
 check_program_options() {
   local exe=$1 status=0 reason

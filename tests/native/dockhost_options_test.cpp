@@ -165,4 +165,66 @@ TEST(OptionReader, WideArgumentsAndMessagesInAscii) {
   EXPECT_EQ(n, 0);
 }
 
+// A tool that gives its options as a table: the table alone decides what is an option and
+// which values it takes, before the tool's own code reads them.
+const dockhost::OptionSpec Table[] = {
+    // clang-format off
+KESTRUNE_OPTION("--count", "number 1 16")
+KESTRUNE_OPTION("--flag", "")
+KESTRUNE_OPTION("--open", "choice configure about menu")
+KESTRUNE_OPTION("--color", "colour")
+KESTRUNE_OPTION("--name", "text 4")
+KESTRUNE_OPTION("--ids", "numbers 0 10")
+KESTRUNE_OPTION("--out", "file")
+KESTRUNE_RULE("--open", "--count 1", "--open needs more than one")
+    // clang-format on
+};
+
+std::string ReadByTable(std::vector<std::string> arguments, int* count = nullptr) {
+  OptionReader<char> options("tool", std::move(arguments), Table);
+  std::string text;
+  int n = 0;
+  while (options.Next()) {
+    if (options.Is("--count")) options.Number(&n);
+    else if (options.Is("--open") || options.Is("--color") || options.Is("--name") ||
+             options.Is("--ids") || options.Is("--out"))
+      options.Value(&text);
+    // Anything else the table let through is taken as a flag.
+  }
+  if (count) *count = n;
+  return options.error();
+}
+
+TEST(OptionReader, ATableDecidesTheOptionsAndTheirValues) {
+  int count = 0;
+  EXPECT_EQ(ReadByTable({"--count", "16", "--flag", "--open", "menu", "--color", "#00aaFF",
+                         "--name", "abcd", "--ids", "0,10,3", "--out", "x.png"},
+                        &count),
+            "");
+  EXPECT_EQ(count, 16) << "the range is the table's";
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"--shine"}, "tool: --shine is not an option"},
+      {{"--count", "17"}, "tool: --count needs a valid value: a whole number from 1 to 16, not \"17\""},
+      {{"--count", "0"}, "tool: --count needs a valid value: a whole number from 1 to 16, not \"0\""},
+      {{"--open", "men"}, "tool: --open needs a valid value: configure, about or menu"},
+      {{"--color", "00aaf"}, "tool: --color needs a valid value: RRGGBB in hex"},
+      {{"--color", "00aafg"}, "tool: --color needs a valid value: RRGGBB in hex"},
+      {{"--name", "abcde"}, "tool: --name needs a valid value: at most 4 characters"},
+      {{"--ids", "1,,2"}, "tool: --ids needs a valid value: numbers 0 to 10, comma-separated"},
+      {{"--ids", "1,11"}, "tool: --ids needs a valid value: numbers 0 to 10, comma-separated"},
+      {{"--ids", "3,"}, "tool: --ids needs a valid value: numbers 0 to 10, comma-separated"},
+      {{"--out"}, "tool: --out needs a value"},  // a missing value is the tool's to name
+      {{"--open", "menu", "--count", "1"}, "tool: --open needs more than one"},
+      {{"--count", "1", "--open", "about"}, "tool: --open needs more than one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(ReadByTable(c.arguments), c.error);
+  }
+  EXPECT_EQ(ReadByTable({"--open", "menu", "--count", "2"}), "") << "the rule is for one value";
+}
+
 }  // namespace

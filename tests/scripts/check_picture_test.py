@@ -3,6 +3,7 @@
 of must be found when it is drawn and reported missing when the capture is blank
 (the dialog's own grey where the emblem should be, an empty list field, a menu whose
 entries did not paint). Exit status 0 when every case gives the expected outcome."""
+import argparse
 import os
 import subprocess
 import sys
@@ -51,7 +52,15 @@ CASES = [
 ]
 
 
+def parse_arguments(argv=None):
+    """--help (this text, status 0) and nothing else: any argument is refused (status 2)."""
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    return parser.parse_args(argv)
+
+
 def main():
+    parse_arguments()
     failures = 0
     with tempfile.TemporaryDirectory() as scratch:
         for name, (image, parts), expected in CASES:

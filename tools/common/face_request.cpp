@@ -28,6 +28,16 @@ const char FaceOptionsUsage[] =
 
 namespace {
 
+// The table's text lengths are the item record's: a longer title or font name would not
+// fit it.
+constexpr dockhost::OptionSpec FaceOptions[] = {
+#include "tools/common/face_options.def"
+};
+static_assert(dockhost::TableTextMax(FaceOptions, "--font") == FontNameCapacity - 1,
+              "tools/common/face_options.def: --font takes at most FontNameCapacity - 1");
+static_assert(dockhost::TableTextMax(FaceOptions, "--title") == TitleCapacity - 1,
+              "tools/common/face_options.def: --title takes at most TitleCapacity - 1");
+
 bool ParseColour(const std::wstring& given, COLORREF* out) {
   const wchar_t* text = given.c_str();
   if (*text == L'#') ++text;
@@ -48,18 +58,14 @@ bool ParseFaceOption(FaceOptionReader& options, FaceRequest* o) {
   else if (options.Is("--face-only")) o->faceOnly = true;
   else if (options.Is("--title")) {
     if (options.Value(&o->titleText)) o->title = true;
-  } else if (options.Is("--font")) {
-    if (!options.Value(&v)) return true;
-    if (v.size() < FontNameCapacity) o->font = v;
-    else options.BadValue("a font name of at most " + std::to_string(FontNameCapacity - 1) +
-                          " characters");
-  } else if (options.Is("--uptime")) options.Number(0, 0xFFFFFFFFll, &o->uptime);
-  else if (options.Is("--days")) options.Number(0, 0xFFFFFFFFll, &o->days);
-  else if (options.Is("--hours")) options.Number(0, 23, &o->hours);
-  else if (options.Is("--minutes")) options.Number(0, 59, &o->minutes);
-  else if (options.Is("--seconds")) options.Number(0, 59, &o->seconds);
-  else if (options.Is("--size")) options.Number(1, 200, &o->size);
-  else if (options.Is("--icon-size")) options.Number(16, 1024, &o->iconSize);
+  } else if (options.Is("--font")) options.Value(&o->font, "a font name");
+  else if (options.Is("--uptime")) options.Number(&o->uptime);
+  else if (options.Is("--days")) options.Number(&o->days);
+  else if (options.Is("--hours")) options.Number(&o->hours);
+  else if (options.Is("--minutes")) options.Number(&o->minutes);
+  else if (options.Is("--seconds")) options.Number(&o->seconds);
+  else if (options.Is("--size")) options.Number(&o->size);
+  else if (options.Is("--icon-size")) options.Number(&o->iconSize);
   else if (options.Is("--color")) {
     if (options.Value(&v) && !ParseColour(v, &o->color)) options.BadValue("RRGGBB in hex");
   } else return false;

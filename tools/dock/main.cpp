@@ -32,6 +32,10 @@ using namespace Gdiplus::DllExports;
 
 namespace {
 
+const dockhost::OptionSpec OptionTable[] = {
+#include "tools/dock/options.def"
+};
+
 std::string Usage() {
   return std::string(
              "usage: dock [options]\n"
@@ -266,23 +270,19 @@ std::string MissingFolderOf(const std::string& option, const std::string& file) 
 
 // -1 to run; otherwise the exit status, after the usage or the reason.
 int ParseOptions(int argc, char** argv, Options* o) {
-  dockhost::OptionReader<char> options("dock", dockhost::ProgramArguments(argc, argv));
+  dockhost::OptionReader<char> options("dock", dockhost::ProgramArguments(argc, argv),
+                                       OptionTable);
   while (options.Next()) {
     if (options.Is("--folder")) options.Value(&o->folder, "a folder");
-    else if (options.Is("--instances")) options.Number(1, 16, &o->instances);
-    else if (options.Is("--seconds")) options.Number(0, 100000000, &o->seconds);
+    else if (options.Is("--instances")) options.Number(&o->instances);
+    else if (options.Is("--seconds")) options.Number(&o->seconds);
     else if (options.Is("--print-labels")) o->printLabels = true;
     else if (options.Is("--png")) options.Value(&o->png, "a file name");
     else if (options.Is("--ini")) options.Value(&o->ini, "a file name");
-    else if (options.Is("--open")) {
-      if (options.Value(&o->open) && o->open != "configure" && o->open != "about" &&
-          o->open != "menu")
-        options.BadValue("configure, about or menu");
-    } else if (options.Is("--shot")) options.Value(&o->shot, "a file name");
+    else if (options.Is("--open")) options.Value(&o->open, "configure, about or menu");
+    else if (options.Is("--shot")) options.Value(&o->shot, "a file name");
     else options.Unknown();
   }
-  if (options.complete() && !o->open.empty() && o->seconds == 1)
-    options.Fail("--open opens after a second: --seconds 1 ends the run first");
   const int status = options.Finish(Usage());
   if (status >= 0) return status;
   // What the run needs from the disk, before anything is loaded or created.

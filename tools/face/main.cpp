@@ -14,6 +14,10 @@
 
 namespace {
 
+const dockhost::OptionSpec OptionTable[] = {
+#include "tools/face/options.def"
+};
+
 std::string Usage() {
   return std::string(
              "usage: face --set FOLDER --out FILE.png [options]\n"
@@ -28,7 +32,7 @@ std::string Usage() {
 
 // -1 to draw the face; otherwise the exit status, after the usage or the reason.
 int ParseOptions(FaceRequest* o, std::wstring* out) {
-  FaceOptionReader options("face", dockhost::ProgramArguments());
+  FaceOptionReader options("face", dockhost::ProgramArguments(), OptionTable);
   while (options.Next()) {
     if (options.Is("--set")) options.Value(&o->set, "a folder");
     else if (options.Is("--out")) options.Value(out, "a file name");

@@ -172,6 +172,10 @@ int Check(const std::wstring& folder, const std::wstring* preview, FaceRequest r
   return CountFaults(findings) ? 1 : 0;
 }
 
+const dockhost::OptionSpec OptionTable[] = {
+#include "tools/imagecheck/options.def"
+};
+
 struct Command {
   std::wstring folder, preview;
   bool havePreview = false;
@@ -180,7 +184,7 @@ struct Command {
 
 // -1 to check the set; otherwise the exit status, after the usage or the reason.
 int ParseOptions(Command* c) {
-  FaceOptionReader options("imagecheck", dockhost::ProgramArguments());
+  FaceOptionReader options("imagecheck", dockhost::ProgramArguments(), OptionTable);
   while (options.Next()) {
     if (options.Is("--preview")) c->havePreview = options.Value(&c->preview, "a file name");
     else if (options.IsOption()) {

@@ -42,13 +42,18 @@ struct Options {
   int cycles = 1000, lives = 100;
 };
 
+const dockhost::OptionSpec OptionTable[] = {
+#include "tools/loadbench/options.def"
+};
+
 int ParseOptions(int argc, char** argv, Options* o) {
-  dockhost::OptionReader<char> options("loadbench", dockhost::ProgramArguments(argc, argv));
+  dockhost::OptionReader<char> options("loadbench", dockhost::ProgramArguments(argc, argv),
+                                            OptionTable);
   while (options.Next()) {
     if (options.Is("--folder")) options.Value(&o->folder, "a folder");
     else if (options.Is("--empty")) options.Value(&o->empty, "a file");
-    else if (options.Is("--cycles")) options.Number(1, 1000000, &o->cycles);
-    else if (options.Is("--lives")) options.Number(0, 100000, &o->lives);
+    else if (options.Is("--cycles")) options.Number(&o->cycles);
+    else if (options.Is("--lives")) options.Number(&o->lives);
     else options.Unknown();
   }
   if (options.complete() && (o->folder.empty() || o->empty.empty()))

@@ -13,6 +13,7 @@ PARTS is what the tool printed, one part a line, in the picture's pixels:
 A missing PARTS line is a fault too: a picture that promises nothing proves nothing.
 Exit status 0 when every part shows, 1 when one does not, 2 for a bad command line.
 """
+import argparse
 import sys
 
 from PIL import Image
@@ -86,10 +87,12 @@ def check_text(image, left, top, width, height, count):
 
 
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
-        return 2
-    picture, parts_file = argv[1], argv[2]
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("picture", help="the tool's picture (PNG)")
+    parser.add_argument("parts", help="the file of what the tool printed")
+    arguments = parser.parse_args(argv[1:])
+    picture, parts_file = arguments.picture, arguments.parts
     image = Image.open(picture).convert("RGB")
     with open(parts_file, encoding="ascii", errors="replace") as f:
         parts = [line.split() for line in f if line.split()]

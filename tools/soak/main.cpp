@@ -67,6 +67,10 @@ bool ParseMenuEntries(const std::string& list, std::vector<int>* out) {
   return true;
 }
 
+const dockhost::OptionSpec OptionTable[] = {
+#include "tools/soak/options.def"
+};
+
 struct Options {
   std::string folder;
   int dialogs = 0;
@@ -75,18 +79,19 @@ struct Options {
 
 // -1 to run; otherwise the exit status, after the usage or the reason.
 int ParseOptions(int argc, char** argv, Options* o) {
-  dockhost::OptionReader<char> options("soak", dockhost::ProgramArguments(argc, argv));
+  dockhost::OptionReader<char> options("soak", dockhost::ProgramArguments(argc, argv),
+                                       OptionTable);
   DayPlan& day = o->day;
   std::string entries;
   while (options.Next()) {
     if (options.Is("--folder")) options.Value(&o->folder, "a folder");
-    else if (options.Is("--updates")) options.Number(1, 100000000, &day.updates);
-    else if (options.Is("--instances")) options.Number(1, 16, &day.instances);
-    else if (options.Is("--start")) options.Number(1, 0xFFFFFFFFll - 200000000, &day.start);
-    else if (options.Is("--menu-every")) options.Number(1, 100000000, &day.menuEvery);
-    else if (options.Is("--dialog-every")) options.Number(1, 100000000, &day.dialogEvery);
-    else if (options.Is("--warmup")) options.Number(1, 100000000, &day.warmup);
-    else if (options.Is("--dialogs")) options.Number(0, 100000000, &o->dialogs);
+    else if (options.Is("--updates")) options.Number(&day.updates);
+    else if (options.Is("--instances")) options.Number(&day.instances);
+    else if (options.Is("--start")) options.Number(&day.start);
+    else if (options.Is("--menu-every")) options.Number(&day.menuEvery);
+    else if (options.Is("--dialog-every")) options.Number(&day.dialogEvery);
+    else if (options.Is("--warmup")) options.Number(&day.warmup);
+    else if (options.Is("--dialogs")) options.Number(&o->dialogs);
     else if (options.Is("--menu-entries")) {
       if (options.Value(&entries) && !ParseMenuEntries(entries, &day.menuTurn))
         options.BadValue("numbers 0 to " + std::to_string(MenuEntryCount) + ", comma-separated");
