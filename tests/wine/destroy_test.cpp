@@ -1082,8 +1082,9 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
 }
 
 // The chooser's modal call disables its owner too. A dock that enabled its window again
-// while the configuration dialog is open, and answers the chooser's disabling with a
-// dialog of its own, keeps that dialog; the chooser ends with the item.
+// while the configuration dialog is open may answer the chooser's disabling with a
+// dialog of its own, which it keeps, or with OnDestroy before the chooser exists; either
+// way the chooser ends with the item.
 void CALLBACK CancelAChooserThatOutlives(HWND, UINT, UINT_PTR, DWORD) {
   Outlives* o = g_outlives;
   if (!o || ++o->ticks < 60 || o->outlived) return;
@@ -1091,50 +1092,63 @@ void CALLBACK CancelAChooserThatOutlives(HWND, UINT, UINT_PTR, DWORD) {
   PressOnThreadDialogs(GetCurrentThreadId(), IDCANCEL);
 }
 
-TEST_F(Destroy, TheDocksDialogMadeWhileTheChooserOpensIsNotTakenForIt) {
+TEST_F(Destroy, TheChooserEndsWithItsItemWhateverTheDockDoesWhileItOpens) {
+  const struct {
+    EnableAnswer::What what;
+    const char* name;
+  } cases[] = {
+      {EnableAnswer::MakesItsOwnDialog, "the dock makes a dialog, then the item is destroyed"},
+      {EnableAnswer::DestroysTheItem, "destroyed before the chooser exists"},
+  };
   auto configure = DockletExport<OnDialogFn>("OnConfigure");
-  DockletInstance* item = Create();
-  ASSERT_NE(item, nullptr);
-  EnableAnswer answer;
-  answer.what = EnableAnswer::MakesItsOwnDialog;
-  answer.item = item;
-  answer.destroy = destroy_;
-  answer.answered = true;  // not yet: the configuration dialog's own disabling is let by
-  answer.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-      window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
-  ASSERT_NE(answer.previous, nullptr);
-  g_enable = &answer;
-  g_destroy = destroy_;
-  ChooserDestroy watch;
-  watch.item = item;
-  watch.owner = window_.get();
-  g_chooserDestroy = &watch;
-  Outlives outlives;
-  g_outlives = &outlives;
-  UINT_PTR destroyTimer = 0, cancelTimer = 0;
-  bool docksDialogShownAfter = false;
-  DialogScript script(ConfigureCaption, {[&](HWND d) {
-                        EnableWindow(window_.get(), TRUE);  // the dock's own doing
-                        answer.answered = false;
-                        destroyTimer = SetTimer(nullptr, 0, 30, DestroyWhenChooserShows);
-                        cancelTimer = SetTimer(nullptr, 0, 25, CancelAChooserThatOutlives);
-                        Press(d, IDC_CHOOSE_COLOR);
-                        docksDialogShownAfter = IsWindowVisible(answer.docksDialog) != 0;
-                      }});
-  EXPECT_EQ(configure(item), 0);
-  KillTimer(nullptr, destroyTimer);
-  KillTimer(nullptr, cancelTimer);
-  g_chooserDestroy = nullptr;
-  g_outlives = nullptr;
-  g_enable = nullptr;
-  SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answer.previous));
-  EXPECT_TRUE(answer.answered) << "the chooser's call never disabled the dock's window";
-  EXPECT_TRUE(watch.seen) << "the chooser never showed";
-  EXPECT_FALSE(outlives.outlived) << "the chooser stayed open after its item was destroyed";
-  ASSERT_NE(answer.docksDialog, nullptr);
-  EXPECT_TRUE(docksDialogShownAfter) << "the destruction ended the dock's own dialog";
-  DestroyWindow(answer.docksDialog);
-  ExpectFreedAndUntouched(item);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    EnableAnswer answer;
+    answer.what = c.what;
+    answer.item = item;
+    answer.destroy = destroy_;
+    answer.answered = true;  // not yet: the configuration dialog's own disabling passes
+    answer.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
+    ASSERT_NE(answer.previous, nullptr);
+    g_enable = &answer;
+    g_destroy = destroy_;
+    ChooserDestroy watch;
+    watch.item = item;
+    watch.owner = window_.get();
+    watch.seen = c.what == EnableAnswer::DestroysTheItem;  // destroyed already: no second time
+    g_chooserDestroy = &watch;
+    Outlives outlives;
+    g_outlives = &outlives;
+    UINT_PTR destroyTimer = 0, cancelTimer = 0;
+    bool docksDialogShownAfter = false;
+    DialogScript script(ConfigureCaption, {[&](HWND d) {
+                          EnableWindow(window_.get(), TRUE);  // the dock's own doing
+                          answer.answered = false;
+                          destroyTimer = SetTimer(nullptr, 0, 30, DestroyWhenChooserShows);
+                          cancelTimer = SetTimer(nullptr, 0, 25, CancelAChooserThatOutlives);
+                          Press(d, IDC_CHOOSE_COLOR);
+                          docksDialogShownAfter = IsWindowVisible(answer.docksDialog) != 0;
+                        }});
+    EXPECT_EQ(configure(item), 0);
+    KillTimer(nullptr, destroyTimer);
+    KillTimer(nullptr, cancelTimer);
+    g_chooserDestroy = nullptr;
+    g_outlives = nullptr;
+    g_enable = nullptr;
+    SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answer.previous));
+    EXPECT_TRUE(answer.answered) << "the chooser's call never disabled the dock's window";
+    EXPECT_TRUE(watch.seen) << "the chooser never showed";
+    EXPECT_FALSE(outlives.outlived) << "the chooser stayed open after its item was destroyed";
+    if (c.what == EnableAnswer::MakesItsOwnDialog) {
+      ASSERT_NE(answer.docksDialog, nullptr);
+      EXPECT_TRUE(docksDialogShownAfter) << "the destruction ended the dock's own dialog";
+      DestroyWindow(answer.docksDialog);
+    }
+    ExpectFreedAndUntouched(item);
+  }
 }
 
 // ---- ended on their own thread ----
