@@ -1058,8 +1058,8 @@ TEST_F(ConfigDialog, TheDocksOwnWindowHookSeesEveryWindowMadeWhileTheItemsDialog
     DockletItem item(window_.get());
     ASSERT_NE(item.get(), nullptr);
     g_dockSaw.clear();
-    HHOOK watch = SetWindowsHookExW(WH_CBT, DockWatchesNewWindows, nullptr, GetCurrentThreadId());
-    ASSERT_NE(watch, nullptr);
+    OwnedHook watch(SetWindowsHookExW(WH_CBT, DockWatchesNewWindows, nullptr, GetCurrentThreadId()));
+    ASSERT_TRUE(watch.valid());
     ChooserSeen chooser;
     g_chooserSeen = &chooser;
     HWND dialog = nullptr, dockWindow = nullptr;
@@ -1076,7 +1076,7 @@ TEST_F(ConfigDialog, TheDocksOwnWindowHookSeesEveryWindowMadeWhileTheItemsDialog
                           Press(d, c.dialog == About ? IDOK : IDCANCEL);
                         }});
     EXPECT_EQ(c.dialog == About ? about(item.get()) : configure(item.get()), 0);
-    UnhookWindowsHookEx(watch);
+    watch.reset();
     g_chooserSeen = nullptr;
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());

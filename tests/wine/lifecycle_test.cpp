@@ -9,6 +9,7 @@
 #include "core/instance.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
+#include "platform/win32_objects.h"
 #include "tests/wine/support.h"
 #include "update/timer.h"
 
@@ -200,14 +201,14 @@ struct DestroyOnTheWorker {
   DWORD dockThread = 0;
   DockletInstance* item = nullptr;
   OnDestroyFn destroy = nullptr;
-  HANDLE worker = nullptr;  // ours, to see the worker's thread end
+  OwnedHandle worker;  // ours, to see the worker's thread end
   std::atomic<bool> done{false};
 };
 DestroyOnTheWorker* g_onTheWorker = nullptr;
 void DestroyInsideTheWorkersCall(const dockhost::Call& call) {
   DestroyOnTheWorker* d = g_onTheWorker;
   if (!d || d->done || call.function != d->function || call.thread == d->dockThread) return;
-  d->worker = OpenThread(SYNCHRONIZE, FALSE, call.thread);
+  d->worker.reset(OpenThread(SYNCHRONIZE, FALSE, call.thread));
   d->destroy(d->item, call.window);
   d->done = true;
 }
@@ -234,9 +235,10 @@ TEST_F(Lifecycle, DestroyedInsideTheWorkersOwnDockCallItLeavesNoHandle) {
       dockhost::SetHook(nullptr);
       g_onTheWorker = nullptr;
       ASSERT_TRUE(destroyed) << "the worker never called " << function;
-      ASSERT_NE(d.worker, nullptr);
-      EXPECT_EQ(WaitForSingleObject(d.worker, 5000), WAIT_OBJECT_0) << "the worker never ended";
-      CloseHandle(d.worker);
+      ASSERT_TRUE(d.worker.valid());
+      EXPECT_EQ(WaitForSingleObject(d.worker.get(), 5000), WAIT_OBJECT_0)
+          << "the worker never ended";
+      d.worker.reset();
       dockhost::Reset();
       ASSERT_TRUE(WriteDockletFolder(dir_));
     }
