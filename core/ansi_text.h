@@ -10,8 +10,7 @@
 // Precomposed is the platform's default; drawn text asks for it by name, as it always has.
 enum AnsiForm { AnsiPlain, AnsiPrecomposed };
 
-// A source that does not fit whole, terminator included, empties `out` and gives false:
-// a cut name never passes for the host's.
+// A source that does not fit whole gives "" and false: a cut name never passes for the host's.
 bool AnsiToWide(wchar16* out, size_t capacity, const char* src, AnsiForm form = AnsiPlain);
 template <size_t N>
 bool AnsiToWide(wchar16 (&out)[N], const char* src, AnsiForm form = AnsiPlain) {

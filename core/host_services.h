@@ -13,9 +13,8 @@ bool HostSetImageOverlay(HWND docklet, MsvcImage* image, BOOL autoRelease);
 void HostSetImageFile(HWND docklet, const char* path);
 MsvcImage* HostLoadGdiplusImage(const char* path);  // none when absent or failed
 void HostLockMouseEffect(HWND docklet, BOOL lock);
-// The host writes into a roomy scratch buffer (it is given no size); `out`
-// (HostFolderCapacity) gets the text only when it fits, else stays empty and gives false.
-// An absent function leaves `out` empty and gives true.
+// The host, given no size, writes into a roomy scratch buffer; `out` takes the text only if
+// it fits, else stays empty and gives false. An absent function: `out` empty, true.
 bool HostGetRootFolder(HWND docklet, char* out);
 bool HostGetRelativeFolder(HWND docklet, char* out);
 // For OnExportFiles' own host buffer, written straight; kept as is when the host lacks it.

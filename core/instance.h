@@ -53,13 +53,12 @@ struct DockletInstance {
   int updatePending;  // a start was asked for while a worker ran
   // OnDestroy has begun: nothing more is stored or asked of the host (update/item_life.h).
   volatile LONG destroying;
-  int holders;  // besides the host's: the running worker, each open menu or dialog, OnDestroy
+  int holders;          // holds besides the host's (update/item_life.h)
   OpenUiEntry* openUi;  // the item's open menus and dialogs, innermost first
   int mouseLocksOwed;   // DockletLockMouseEffect(TRUE) calls of open menus, not yet undone
-  // Under `lock`: bumped by each start of a set's loading, so a load overtaken by another
-  // (a dialog's OK inside the host's answer to a picture load) knows to give way.
+  // Under `lock`: bumped by each set load begun, so an overtaken load knows to give way.
   volatile LONG imageSetGeneration;
-  ULONG_PTR gdiplusToken;  // this instance's own GDI+ startup, 0 when it failed
+  ULONG_PTR gdiplusToken;  // this item's own GDI+ startup, 0 when it failed
 };
 
 // Zero-filled, locks ready; the host's until marked as going away. Null when out of memory.
@@ -80,7 +79,6 @@ class SectionLock {
   CRITICAL_SECTION* lock_;
 };
 
-// The settings and pictures.
 typedef SectionLock<&DockletInstance::lock> InstanceLock;
 // Nothing slow happens under it: the host's thread gets it at once, even mid-drawing.
 typedef SectionLock<&DockletInstance::workerLock> WorkerLock;

@@ -1,16 +1,13 @@
-// The `labelData` bits and the check marks they give. No platform headers: the menu's and
-// the dialog's rules use it natively too.
+// The `labelData` bits and the marks they give. No platform headers: used natively too.
 #pragma once
 
 enum LabelBits { LabelUptime = 1, LabelTitle = 2, LabelHidden = 4 };
 
 enum LabelContent { LabelLeftAlone, LabelEmptied, LabelShowsTitle, LabelShowsUptime };
 
-// Hidden wins over the title, the title over the uptime; none leaves the label alone.
-// Other bits mean nothing.
+// Hidden beats title beats uptime; with none the label is left alone. Other bits mean nothing.
 LabelContent LabelContentFor(int labelData);
 
-// The marks of "Show Title", "Show Uptime" and "Hide Label", in the menu and the dialog.
 struct LabelChecks {
   bool title;
   bool uptime;

@@ -15,8 +15,7 @@ typedef char16_t wchar16;
 // MAX_PATH: a path's room in UTF-16 units with the terminator (profile calls, listings).
 enum { WidePathCapacity = 260 };
 
-// Byte value = code unit value. A source that does not fit whole empties `out` and gives
-// false: a cut text never passes for the host's.
+// Byte = code unit. A source that does not fit whole gives "" and false, never a cut text.
 bool Latin1ToWide(wchar16* out, size_t capacity, const char* src);
 
 // Any unit above 0xFF, or a source that does not fit whole, gives the empty text and false.
@@ -46,7 +45,6 @@ bool OpenBoundedWrite(Out* out, size_t capacity, const Src* src, size_t* length)
   return *length + 1 <= capacity;
 }
 
-// Equality ignoring the case of the letters A to Z only.
 bool EqualsIgnoreAsciiCase(const wchar16* a, const wchar16* b);
 
 // Signed decimal ("%d") of a 32-bit value into UTF-16; the buffer needs 12 units.

@@ -1,4 +1,3 @@
-// Owners of flat-API objects, each disposed of by its matching function.
 #pragma once
 #include "platform/gdiplus_flat.h"
 

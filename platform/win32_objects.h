@@ -44,7 +44,6 @@ class Owner {
   Value value_;
 };
 
-// A handle closed by one function, null when there is none.
 template <typename Handle, auto Closer>
 struct ClosedBy {
   typedef Handle Value;

@@ -1,10 +1,9 @@
-// The image set: digit and gloss pictures owned by the instance, background for the host.
+// Digit and gloss pictures owned by the instance; the background is the host's.
 //
-// Loading calls the host (folders, pictures, background, deleting the old ones), and the
-// host runs its own messages inside those calls: a tick, OnSave, another dialog's OK,
-// OnDestroy. So no host call is made under the instance's lock and the record is whole at
-// each: the old pictures leave their slots at once, the new enter together at the end, and
-// a load overtaken by another gives its pictures back rather than mix two sets.
+// Loading calls the host, which runs its messages inside (a tick, OnSave, another dialog's
+// OK, OnDestroy). So no host call is made under the instance's lock, and the record is
+// whole at each: old pictures leave their slots at once, new ones enter together at the
+// end, and a load overtaken by another gives its pictures back rather than mix two sets.
 #pragma once
 #include "core/instance.h"
 
@@ -23,26 +22,23 @@ struct ImageSetLoad {
 
 // Caller holds the instance's lock. Empties the slots and claims them for `imagesFolder`.
 ImageSetLoad BeginImageSetLoad(DockletInstance* instance);
-// With no lock held: gives the old pictures back, the background to the host when
-// `withBackground`, then loads the slots. Stops calling the host once the item is going
-// away or another load has begun.
+// No lock held: gives the old pictures back, the background to the host if `withBackground`,
+// then fills the slots; stops calling the host once going away or overtaken.
 void FinishImageSetLoad(DockletInstance* instance, ImageSetLoad* load, bool withBackground);
 
-// The host's root folder then its relative folder, asked in that order. False when
-// either or the two joined do not fit (sets are then looked for nowhere, not in some other
-// folder), and once the item is going away.
+// The host's root then relative folder, asked in that order. False when they do not fit
+// (sets are then looked for nowhere, not in a wrong folder) and once going away.
 bool DockletFolder(DockletInstance* instance, char (&folder)[HostFolderCapacity]);
 
 // Both steps, for a set whose name is already stored.
 void LoadImageSet(DockletInstance* instance);
 void SwitchImageSet(DockletInstance* instance);  // with the background
 void ReleaseImageSet(DockletInstance* instance);
-// The background of the set `imagesFolder` names, to the host.
 void ApplyBackground(DockletInstance* instance);
 
 enum { ExportPathCapacity = 261 };  // the host's export buffer, bytes with the terminator
 
-// The relative folder then `imagesFolder`, into the host's buffer, for iteration 0 only.
-// False for others, when it does not fit whole (a cut path names another folder), and when
-// the item went away inside the host's answer. The caller holds the item across the call.
+// The relative folder and `imagesFolder` into the host's buffer, iteration 0 only. False
+// for others, when not whole (a cut path names another folder), or when the item went away
+// in the host's answer. The caller holds the item.
 bool ExportImageSetFolder(DockletInstance* instance, char* output, int iteration);

@@ -2,8 +2,7 @@
 #pragma once
 #include "core/instance.h"
 
-// How long OnDestroy waits for a running worker before leaving the record to it, so the
-// host's thread is back in bounded time whatever the worker is stuck in.
+// OnDestroy's wait before leaving the record to a stuck worker: the host's thread comes back.
 enum : DWORD { DestroyWaitMs = 1500 };
 
 void StartUpdateWorker(DockletInstance* instance);

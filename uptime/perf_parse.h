@@ -12,10 +12,9 @@ enum : uint32_t {
   PerfDataMaxSize = 16u * 1024 * 1024,
 };
 
-// Counter 674 of the block's first object, in seconds. Reads only `size` bytes: a field the
-// walk reaches outside them gives UptimeNotFound, as do a zero PerfFreq and a zero
-// ByteLength on another definition (the walk would loop). The definition count is checked
-// only as far as the walk goes.
+// Counter 674 of the first object, in seconds. Reads only `size` bytes; UptimeNotFound for a
+// field reached outside them, a zero PerfFreq, or a zero ByteLength on another definition
+// (the walk would loop). The definition count is checked only as far as the walk goes.
 uint32_t ParseSystemUpTime(const uint8_t* block, size_t size);
 
 // After ERROR_MORE_DATA: the larger of `current` and what the query reported, plus

@@ -11,7 +11,6 @@ struct ProcessHeapFree {
   void operator()(uint8_t* bytes) const;
 };
 
-// One query's answer; it owns its bytes.
 struct PerfDataBlock {
   std::unique_ptr<uint8_t[], ProcessHeapFree> bytes;  // none when the query failed
   size_t size = 0;                                    // the bytes the query returned
