@@ -69,8 +69,7 @@ class ConfigDialog : public ::testing::Test {
   void MakeSet(const std::string& name, uint32_t (*pixel)(int, int)) {
     std::string set = folder_ + name + "\\";
     ASSERT_TRUE(MakeDir(set));
-    for (int d = 0; d < 10; ++d)
-      ASSERT_TRUE(WritePng(set + std::to_string(d) + ".png", 4, 4, pixel));
+    for (int d = 0; d < 10; ++d) ASSERT_TRUE(WritePng(set + std::to_string(d) + ".png", 4, 4, pixel));
     ASSERT_TRUE(WritePng(set + "background.png", 4, 4, pixel));
   }
 
@@ -275,7 +274,7 @@ TEST_F(ConfigDialog, LabelBoxesShowTheBitsAndOkGivesBackWhatTheyShow) {
     bool title, uptime, hidden;
     int afterOk;
   } cases[] = {
-      {1, false, true, false, 1}, {6, true, false, true, 6},   {5, false, true, true, 5},
+      {1, false, true, false, 1}, {6, true, false, true, 6}, {5, false, true, true, 5},
       {4, false, false, true, 0}, {0, false, false, false, 0}, {3, true, true, false, 2},
       {2, true, false, false, 2}, {7, true, true, true, 6},
   };
@@ -334,9 +333,7 @@ TEST_F(ConfigDialog, FaceCheckBoxesStoreOneOrZero) {
     bool clickTitle, clickZeros;
     int afterTitle, afterZeros;
   } cases[] = {
-      {5, 0, false, false, 1, 0},
-      {5, -2, true, true, 0, 0},
-      {0, 0, true, true, 1, 1},
+      {5, 0, false, false, 1, 0}, {5, -2, true, true, 0, 0}, {0, 0, true, true, 1, 1},
       {0, 7, false, false, 0, 1},
   };
   for (const Case& c : cases) {
@@ -357,8 +354,8 @@ TEST_F(ConfigDialog, SizeFieldAtOk) {
   struct Case {
     const wchar_t* text;
     int size;
-  } cases[] = {
-      {L"", 8}, {L"0012", 12}, {L"0", 0}, {L"36", 36}, {L"99999999999999999999", 2147483647}};
+  } cases[] = {{L"", 8}, {L"0012", 12}, {L"0", 0}, {L"36", 36},
+               {L"99999999999999999999", 2147483647}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
     item_->fontSize = 17;
@@ -409,7 +406,7 @@ TEST_F(ConfigDialog, SpinControlCountsUpAndDownFromWhatTheFieldHolds) {
       {8, L"30", Gesture::DownKey, L"29", 29},
       {8, L"150", Gesture::UpperHalf, L"151", 151},  // past the control's default range
       {12, L"0012", Gesture::UpKey, L"13", 13},
-      {1, nullptr, Gesture::LowerHalf, L"1", 1},  // the range's ends hold
+      {1, nullptr, Gesture::LowerHalf, L"1", 1},     // the range's ends hold
       {999, nullptr, Gesture::UpKey, L"999", 999},
   };
   for (const Case& c : cases) {
@@ -426,8 +423,8 @@ TEST_F(ConfigDialog, SpinControlCountsUpAndDownFromWhatTheFieldHolds) {
              Type(d, IDC_FONT_SIZE, c.typed);
            }
          },
-         [&](HWND d) { Perform(d, c.gesture); }, [&](HWND d) { shown = TextOf(d, IDC_FONT_SIZE); },
-         OkStep()});
+         [&](HWND d) { Perform(d, c.gesture); },
+         [&](HWND d) { shown = TextOf(d, IDC_FONT_SIZE); }, OkStep()});
     EXPECT_EQ(opened, std::to_wstring(c.stored));
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(item_->fontSize, c.size);
@@ -562,9 +559,8 @@ TEST_F(ConfigDialog, CancelAfterChangesInEveryControlChangesNothing) {
              break;
            }
          SetTextOf(d, IDC_FONT_SIZE, L"30");
-         PreviewStateOf(d)->color =
-             RGB(200, 0, 0);         // as a colour picked with the chooser leaves it
-         Press(d, IDC_FONT_BUTTON);  // hidden, and without an action
+         PreviewStateOf(d)->color = RGB(200, 0, 0);  // as a colour picked with the chooser leaves it
+         Press(d, IDC_FONT_BUTTON);           // hidden, and without an action
        },
        CancelStep()});
   EXPECT_TRUE(SettingsOf(item_) == before);
@@ -600,30 +596,30 @@ TEST_F(ConfigDialog, WithoutARecordTheControlsStayEmptyAndOnlyCancelCloses) {
   bool anyChecked = true, openAfterOk = false;
   HBITMAP picture = reinterpret_cast<HBITMAP>(1);
   HWND seen = nullptr;
-  DialogScript script(Caption,
-                      {[&](HWND d) {
-                         seen = d;
-                         title = TextOf(d, IDC_TITLE);
-                         sets = ItemsOf(d, IDC_IMAGE_SET).size();
-                         fonts = ItemsOf(d, IDC_FONT).size();
-                         anyChecked = false;
-                         for (int box : {IDC_SHOW_TITLE, IDC_LEADING_ZEROS, IDC_LABEL_TITLE,
-                                         IDC_LABEL_UPTIME, IDC_HIDE_LABEL})
-                           anyChecked = anyChecked || IsChecked(d, box);
-                         picture = reinterpret_cast<HBITMAP>(
-                             SendDlgItemMessageW(d, IDC_PREVIEW, STM_GETIMAGE, IMAGE_BITMAP, 0));
-                         Press(d, IDOK);
-                         Press(d, IDC_CHOOSE_COLOR);  // no record: no chooser either
-                       },
-                       [&](HWND d) {
-                         openAfterOk = d == seen && IsWindowVisible(d);
-                         Press(d, IDCANCEL);
-                       }});
+  DialogScript script(Caption, {[&](HWND d) {
+                                  seen = d;
+                                  title = TextOf(d, IDC_TITLE);
+                                  sets = ItemsOf(d, IDC_IMAGE_SET).size();
+                                  fonts = ItemsOf(d, IDC_FONT).size();
+                                  anyChecked = false;
+                                  for (int box : {IDC_SHOW_TITLE, IDC_LEADING_ZEROS,
+                                                  IDC_LABEL_TITLE, IDC_LABEL_UPTIME,
+                                                  IDC_HIDE_LABEL})
+                                    anyChecked = anyChecked || IsChecked(d, box);
+                                  picture = reinterpret_cast<HBITMAP>(SendDlgItemMessageW(
+                                      d, IDC_PREVIEW, STM_GETIMAGE, IMAGE_BITMAP, 0));
+                                  Press(d, IDOK);
+                                  Press(d, IDC_CHOOSE_COLOR);  // no record: no chooser either
+                                },
+                                [&](HWND d) {
+                                  openAfterOk = d == seen && IsWindowVisible(d);
+                                  Press(d, IDCANCEL);
+                                }});
   // Through the DLL's own export, as a dock that shows the dialog itself would.
   auto procedure = DockletExport<DLGPROC>("ConfigureDocklet");
   ASSERT_NE(procedure, nullptr);
-  INT_PTR result =
-      DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(IDD_CONFIGURE), window_.get(), procedure, 0);
+  INT_PTR result = DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(IDD_CONFIGURE), window_.get(),
+                                   procedure, 0);
   EXPECT_TRUE(script.finished());
   EXPECT_FALSE(script.timedOut());
   EXPECT_EQ(result, 0);
@@ -691,21 +687,22 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
     const HWND owners[] = {window_.get(), otherWindow.get()};
     int otherResult = 99;
     bool otherOpenedWithinTheFirst = false;
-    DialogScript script(Caption,
-                        std::vector<DialogScript::OwnedStep>{
-                            {owners[A], [](HWND d) { Press(d, IDC_CHOOSE_COLOR); }},
-                            {owners[A],
-                             [&](HWND) {
-                               RunSoon([&] {
-                                 otherResult = ShowConfigDialog(other, ConfigDialogProc);
-                                 otherOpenedWithinTheFirst = true;
-                               });
-                             }},
-                            {owners[B], [](HWND d) { Press(d, IDC_CHOOSE_COLOR); }},
-                            {owners[c.lastPicker], [](HWND d) { Press(d, IDC_CHOOSE_COLOR); }},
-                            {owners[c.first.who], [&](HWND d) { Press(d, c.first.button); }},
-                            {owners[c.second.who], [&](HWND d) { Press(d, c.second.button); }},
-                        });
+    DialogScript script(
+        Caption,
+        std::vector<DialogScript::OwnedStep>{
+            {owners[A], [](HWND d) { Press(d, IDC_CHOOSE_COLOR); }},
+            {owners[A],
+             [&](HWND) {
+               RunSoon([&] {
+                 otherResult = ShowConfigDialog(other, ConfigDialogProc);
+                 otherOpenedWithinTheFirst = true;
+               });
+             }},
+            {owners[B], [](HWND d) { Press(d, IDC_CHOOSE_COLOR); }},
+            {owners[c.lastPicker], [](HWND d) { Press(d, IDC_CHOOSE_COLOR); }},
+            {owners[c.first.who], [&](HWND d) { Press(d, c.first.button); }},
+            {owners[c.second.who], [&](HWND d) { Press(d, c.second.button); }},
+        });
     EXPECT_EQ(ShowConfigDialog(item_, ConfigDialogProc), 0);
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());
@@ -752,8 +749,7 @@ DWORD WINAPI KeepUpdating(LPVOID parameter) {
       InstanceLock lock(hammer->item);
       const wchar_t* title = hammer->item->title;
       size_t n = wcslen(title);
-      bool whole =
-          n == 499 && std::all_of(title, title + n, [&](wchar_t c) { return c == title[0]; });
+      bool whole = n == 499 && std::all_of(title, title + n, [&](wchar_t c) { return c == title[0]; });
       if (!whole) ++hammer->tornTitles;
       ++hammer->snapshots;
     }
@@ -831,12 +827,12 @@ TEST_F(ConfigDialog, OkDuringADrawingWaitsForItsEnd) {
     ASSERT_TRUE(drawing.WaitUntilHeld(5000));
     bool storedDuringTheDrawing = true;
     Run({[&](HWND d) {
-      Pick(d, IDC_IMAGE_SET, c.set);
-      SetTextOf(d, IDC_TITLE, std::wstring(L"changed ") + c.set);
-      LetGoLater later(&drawing);
-      Press(d, IDOK);
-      storedDuringTheDrawing = !later.letGo;
-    }});
+           Pick(d, IDC_IMAGE_SET, c.set);
+           SetTextOf(d, IDC_TITLE, std::wstring(L"changed ") + c.set);
+           LetGoLater later(&drawing);
+           Press(d, IDOK);
+           storedDuringTheDrawing = !later.letGo;
+         }});
     EXPECT_FALSE(storedDuringTheDrawing) << "OK stored while a face was being drawn";
     EXPECT_EQ(std::wstring(item_->title), std::wstring(L"changed ") + c.set);
     EXPECT_EQ(std::wstring(item_->imagesFolder), c.set);
@@ -888,9 +884,9 @@ TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
     const char* function;
     int nth;
   } cases[] = {
-      {"DockletGetRelativeFolder", 2}, {"DockletSetImageFile", 1},
-      {"DockletGetRootFolder", 2},     {"DockletGetRelativeFolder", 3},
-      {"DockletLoadGDIPlusImage", 1},  {"DockletLoadGDIPlusImage", 10},
+      {"DockletGetRelativeFolder", 2}, {"DockletSetImageFile", 1}, {"DockletGetRootFolder", 2},
+      {"DockletGetRelativeFolder", 3}, {"DockletLoadGDIPlusImage", 1},
+      {"DockletLoadGDIPlusImage", 10},
   };
   const std::string ini = dir_ / "saved.ini";
   for (const auto& c : cases) {
@@ -995,6 +991,7 @@ TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
 
 // ---- seen from the dock: items of the DLL through its exports ----
 
+
 // The dock's own window hook on its thread, set before the item's dialog opens: it must
 // go on seeing every window made on the thread while the dialog is up (the dialog's
 // own, the chooser over it, the dock's windows), whatever the item does meanwhile.
@@ -1066,7 +1063,8 @@ TEST_F(ConfigDialog, TheDocksOwnWindowHookSeesEveryWindowMadeWhileTheItemsDialog
     ChooserSeen chooser;
     g_chooserSeen = &chooser;
     HWND dialog = nullptr, dockWindow = nullptr;
-    DialogScript script(c.dialog == About ? L"About Kestrune v0.1a" : Caption, {[&](HWND d) {
+    DialogScript script(c.dialog == About ? L"About Kestrune v0.1a" : Caption,
+                        {[&](HWND d) {
                           dialog = d;
                           dockWindow = MakeDockWindow();
                           if (c.dialog == Chooser) {
@@ -1163,8 +1161,7 @@ TEST_F(ConfigDialog, ForAnItemDestroyedInsideItsDialogNothingMoreIsShownOrAsked)
     EXPECT_EQ(g_menusTracked, 0) << "a menu was shown for the destroyed item";
     EXPECT_EQ(g_choosersShown, 0) << "a chooser was shown for the destroyed item";
     const std::vector<dockhost::Call> calls = dockhost::Calls();
-    EXPECT_EQ(calls.size(), callsAtDestroy)
-        << "asked after OnDestroy: " << CallNames(calls, callsAtDestroy);
+    EXPECT_EQ(calls.size(), callsAtDestroy) << "asked after OnDestroy: " << CallNames(calls, callsAtDestroy);
     if (c.then == RightClick) {
       EXPECT_EQ(clicked, TRUE);
     }
@@ -1213,7 +1210,7 @@ TEST_F(ConfigDialog, OpenedAndClosedManyTimesItKeepsNoHeapBytes) {
   }
   dockhost::SetRecording(true);
   EXPECT_LE(least, 128) << "heap bytes kept by each round of " << Openings
-                        << " dialogs: " << grown;
+                      << " dialogs: " << grown;
 }
 
 TEST_F(ConfigDialog, TheDllsExportShowsTheSameDialog) {

@@ -178,9 +178,7 @@ class Destroy : public DockletItemTest {
 
   // Freed, with nothing written into the record since, no host call made with a window
   // read from it afterwards, and the update timer of its window gone with it.
-  void ExpectFreedAndUntouched(DockletInstance* item) {
-    ExpectFreedAndUntouched(item, window_.get());
-  }
+  void ExpectFreedAndUntouched(DockletInstance* item) { ExpectFreedAndUntouched(item, window_.get()); }
   void ExpectFreedAndUntouched(DockletInstance* item, HWND window) {
     ASSERT_TRUE(WaitUntil([&] { return Freed(item); })) << "the record was never freed";
     EXPECT_TRUE(StillAsFreed(item)) << "the record was written after it was freed";
@@ -378,8 +376,9 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
     watch.item = item;
     watch.owner = window_.get();
     g_chooserDestroy = &watch;
-    UINT_PTR chooserTimer =
-        c.moment == InsideTheRealChooser ? SetTimer(nullptr, 0, 30, DestroyWhenChooserShows) : 0;
+    UINT_PTR chooserTimer = c.moment == InsideTheRealChooser
+                                ? SetTimer(nullptr, 0, 30, DestroyWhenChooserShows)
+                                : 0;
     DialogScript script(ConfigureCaption, {[&](HWND d) {
                           SetTextOf(d, IDC_TITLE, L"stored after the end");
                           Pick(d, IDC_IMAGE_SET, L"Big");
@@ -407,12 +406,11 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
       EXPECT_TRUE(watch.seen) << "the chooser never showed";
     }
     ExpectFreedAndUntouched(item);
-    EXPECT_EQ(
-        dockhost::CountOf("DockletSetImageFile") + dockhost::CountOf("DockletLoadGDIPlusImage"),
-        setCallsBefore)
+    EXPECT_EQ(dockhost::CountOf("DockletSetImageFile") +
+                  dockhost::CountOf("DockletLoadGDIPlusImage"),
+              setCallsBefore)
         << "the set picked was loaded for the destroyed item";
-    EXPECT_TRUE(AtFree(item) == before)
-        << "the dialog's choices were stored after the destruction";
+    EXPECT_TRUE(AtFree(item) == before) << "the dialog's choices were stored after the destruction";
   }
 }
 
@@ -554,8 +552,7 @@ TEST_F(Destroy, APerformanceQueryThatNeverFitsStopsAtTheNextStep) {
   destroy_(item, window_.get());
   const DWORD took = GetTickCount() - start;
   const int atReturn = g_queries.load();
-  EXPECT_LT(took, PromptDestroyBoundMs)
-      << "OnDestroy waited for a worker that should have stopped";
+  EXPECT_LT(took, PromptDestroyBoundMs) << "OnDestroy waited for a worker that should have stopped";
   ExpectFreedAndUntouched(item);
   Sleep(200);
   EXPECT_EQ(g_queries.load(), atReturn) << "the query went on growing after the destruction";
@@ -628,8 +625,7 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
   EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u);
   dockhost::ImageStats images = dockhost::Images();
   EXPECT_EQ(images.deletedWithFree, images.made);
-  EXPECT_EQ(census.live(), 0) << "the face drawn for the destroyed item was kept: "
-                              << census.describe();
+  EXPECT_EQ(census.live(), 0) << "the face drawn for the destroyed item was kept: " << census.describe();
   EXPECT_EQ(census.liveMemory(), 0) << census.describe();
   // The worker's thread handle, which OnDestroy took over, among them.
   EXPECT_EQ(CountKernelHandles(), handles) << "handles left behind";
@@ -642,8 +638,8 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
 // nothing more about the item: not the rest of the dialog's opening, not the rest of a
 // set switch, not the rest of the pictures.
 struct DestroyInside {
-  std::string function;        // the dock function inside which the item is destroyed
-  DWORD thread = 0;            // the thread whose call it must be
+  std::string function;   // the dock function inside which the item is destroyed
+  DWORD thread = 0;       // the thread whose call it must be
   bool onOtherThread = false;  // any thread but `thread` (a worker's)
   DockletInstance* item = nullptr;
   OnDestroyFn destroy = nullptr;
@@ -758,7 +754,7 @@ struct EveryCall {
   int nth = 0;
   bool tickFirst = false;
   int seen = 0;
-  int underLock = 0;  // calls made by a thread holding one of the item's locks
+  int underLock = 0;     // calls made by a thread holding one of the item's locks
   std::string lockedAt;
   size_t callsAfterDestroy = 0;
   DWORD tookMs = 0;
@@ -790,6 +786,7 @@ void DestroyInsideTheNthCall(const dockhost::Call& call) {
   e->callsAfterDestroy = dockhost::Calls().size();
   e->done = true;
 }
+
 
 std::atomic<int> g_menusTracked{0};
 BOOL WINAPI NoMenuChoice(HMENU, UINT, int, int, int, HWND, const RECT*) {
@@ -1038,8 +1035,7 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
   };
   const Case cases[] = {
       {EnableAnswer::MakesItsOwnDialog, true, "the dock makes a dialog, About is destroyed"},
-      {EnableAnswer::MakesItsOwnDialog, false,
-       "the dock makes a dialog, the configuration dialog is destroyed"},
+      {EnableAnswer::MakesItsOwnDialog, false, "the dock makes a dialog, the configuration dialog is destroyed"},
       {EnableAnswer::DestroysTheItem, true, "destroyed before About exists"},
       {EnableAnswer::DestroysTheItem, false, "destroyed before the configuration dialog exists"},
   };
@@ -1053,8 +1049,8 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
     answer.what = c.what;
     answer.item = item;
     answer.destroy = destroy_;
-    answer.previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
+    answer.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
     ASSERT_NE(answer.previous, nullptr);
     g_enable = &answer;
     const wchar_t* caption = c.about ? AboutCaption : ConfigureCaption;
@@ -1104,8 +1100,8 @@ TEST_F(Destroy, TheDocksDialogMadeWhileTheChooserOpensIsNotTakenForIt) {
   answer.item = item;
   answer.destroy = destroy_;
   answer.answered = true;  // not yet: the configuration dialog's own disabling is let by
-  answer.previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
+  answer.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
   ASSERT_NE(answer.previous, nullptr);
   g_enable = &answer;
   g_destroy = destroy_;
@@ -1355,8 +1351,7 @@ TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
       {Configuration, "the configuration dialog"},
       {About, "About"},
       {Chooser, "the real colour chooser over the configuration dialog"},
-      {FromTheDocksOwnDialog,
-       "destroyed from the dock's own dialog over the configuration dialog"},
+      {FromTheDocksOwnDialog, "destroyed from the dock's own dialog over the configuration dialog"},
   };
   auto configure = DockletExport<OnDialogFn>("OnConfigure");
   auto about = DockletExport<OnDialogFn>("OnAbout");
@@ -1396,7 +1391,7 @@ TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
                               break;
                             case FromTheDocksOwnDialog:
                               dockAnswer = ShowDockDialog(window_.get(), DestroyingDockDialogProc,
-                                                          reinterpret_cast<LPARAM>(&dock));
+                                                        reinterpret_cast<LPARAM>(&dock));
                               break;
                           }
                         }});

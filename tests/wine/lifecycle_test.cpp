@@ -214,7 +214,7 @@ void DestroyInsideTheWorkersCall(const dockhost::Call& call) {
 
 TEST_F(Lifecycle, DestroyedInsideTheWorkersOwnDockCallItLeavesNoHandle) {
   const char* const functions[] = {"DockletSetLabel", "DockletSetImageOverlay"};
-  const int Lives = 4;        // of each
+  const int Lives = 4;  // of each
   const int HandleSlack = 2;  // Wine's own threads open one now and then
   TestWindow window;
   int before = 0;
@@ -271,8 +271,8 @@ TEST_F(Lifecycle, DestroyKeepsAnsweringMessagesSentByTheWorker) {
     SCOPED_TRACE(c.what);
     dockhost::Reset();
     dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
     std::atomic<int> answered{0}, unanswered{0}, inside{0};
     std::atomic<bool> returned{false};
@@ -368,10 +368,8 @@ void WINAPI FakeShutdown(ULONG_PTR token) {
 }
 
 TEST_F(Lifecycle, FailingGdiplusStartupShowsTheErrorWhenNoLabelIsChosen) {
-  ImportPatch startup(Docklet(), "gdiplus.dll", "GdiplusStartup",
-                      reinterpret_cast<void*>(FakeStartup));
-  ImportPatch shutdown(Docklet(), "gdiplus.dll", "GdiplusShutdown",
-                       reinterpret_cast<void*>(FakeShutdown));
+  ImportPatch startup(Docklet(), "gdiplus.dll", "GdiplusStartup", reinterpret_cast<void*>(FakeStartup));
+  ImportPatch shutdown(Docklet(), "gdiplus.dll", "GdiplusShutdown", reinterpret_cast<void*>(FakeShutdown));
   ASSERT_TRUE(startup.active() && shutdown.active());
   g_realStartup = startup.original<StartupFn>();
   g_realShutdown = shutdown.original<ShutdownFn>();
@@ -401,10 +399,8 @@ TEST_F(Lifecycle, FailingGdiplusStartupShowsTheErrorWhenNoLabelIsChosen) {
 }
 
 TEST_F(Lifecycle, ThreeItemsShareGdiplusAndLiveApart) {
-  ImportPatch startup(Docklet(), "gdiplus.dll", "GdiplusStartup",
-                      reinterpret_cast<void*>(FakeStartup));
-  ImportPatch shutdown(Docklet(), "gdiplus.dll", "GdiplusShutdown",
-                       reinterpret_cast<void*>(FakeShutdown));
+  ImportPatch startup(Docklet(), "gdiplus.dll", "GdiplusStartup", reinterpret_cast<void*>(FakeStartup));
+  ImportPatch shutdown(Docklet(), "gdiplus.dll", "GdiplusShutdown", reinterpret_cast<void*>(FakeShutdown));
   ASSERT_TRUE(startup.active() && shutdown.active());
   g_realStartup = startup.original<StartupFn>();
   g_realShutdown = shutdown.original<ShutdownFn>();
