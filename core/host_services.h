@@ -1,12 +1,10 @@
-// The seven functions that the host exports from its executable. Each is looked up by
-// name at every call, so a host that lacks one simply has that step skipped.
+// The host's seven exports, looked up by name at every call: a step the host lacks is skipped.
 #pragma once
 #include <windows.h>
 
 struct MsvcImage;
 
-// The host's 8-bit folder and path texts, in bytes with the terminator: a folder it
-// reports is taken only when it fits, and a path built from its answers gets as much.
+// The host's 8-bit folders, and paths built from them, in bytes with the terminator.
 enum { HostFolderCapacity = 270 };
 
 void HostSetLabel(HWND docklet, const char* text);
@@ -15,12 +13,9 @@ bool HostSetImageOverlay(HWND docklet, MsvcImage* image, BOOL autoRelease);
 void HostSetImageFile(HWND docklet, const char* path);
 MsvcImage* HostLoadGdiplusImage(const char* path);  // none when absent or failed
 void HostLockMouseEffect(HWND docklet, BOOL lock);
-// The folder functions take no capacity, so the host is given a roomy scratch buffer and
-// the text is copied to `out` (HostFolderCapacity bytes) only when it fits there. A text
-// that does not fit leaves `out` empty and gives false; an absent function leaves `out`
-// empty and gives true.
+// The host, given no size, writes into a roomy scratch buffer; `out` takes the text only if
+// it fits, else stays empty and gives false. An absent function: `out` empty, true.
 bool HostGetRootFolder(HWND docklet, char* out);
 bool HostGetRelativeFolder(HWND docklet, char* out);
-// Straight into the caller's buffer, which keeps its contents when the host lacks the
-// function; for OnExportFiles, which hands over the host's own buffer.
+// For OnExportFiles' own host buffer, written straight; kept as is when the host lacks it.
 void HostGetRelativeFolderInto(HWND docklet, char* hostBuffer);

@@ -1,4 +1,4 @@
-// The per-item record that the host holds between OnCreate and OnDestroy.
+// The per-item record the host holds from OnCreate to OnDestroy.
 #pragma once
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 
 enum {
   TitleCapacity = 500,
-  // The label's 8-bit text: every unit of a title as one byte, so a title always fits.
+  // The label's 8-bit text: a title's units as one byte each, so a title always fits.
   LabelCapacity = TitleCapacity,
   // A set's folder name, as long as any folder text of the host's.
   ImagesFolderCapacity = HostFolderCapacity,
@@ -17,8 +17,7 @@ enum {
   DigitCount = 10,
 };
 
-// A Gdiplus::Image made by the host (MSVC layout); see platform/msvc_image.h.
-struct MsvcImage;
+struct MsvcImage;  // platform/msvc_image.h
 
 // One of the item's menus or dialogs while it is open (ui/open_ui.h keeps them).
 struct OpenUiEntry {
@@ -47,30 +46,25 @@ struct DockletInstance {
   COLORREF fontColor;
   HANDLE workerThread;
 
-  // Below the host-visible fields: what keeps workers, the item's menu and dialogs and
-  // the host's thread apart (update/worker.cpp states the rule).
+  // Below the host-visible fields: the locks and bookkeeping; update/worker.cpp has the rule.
   CRITICAL_SECTION lock;  // the settings and pictures
   // workerThread, updatePending, holders, openUi and mouseLocksOwed; never held long.
   CRITICAL_SECTION workerLock;
   int updatePending;  // a start was asked for while a worker ran
-  // OnDestroy has begun: nothing more is stored or asked of the host. The mark and the
-  // hold count are item life's (update/item_life.h).
+  // OnDestroy has begun: nothing more is stored or asked of the host (update/item_life.h).
   volatile LONG destroying;
-  int holders;  // besides the host's: the running worker, each open menu or dialog, OnDestroy
+  int holders;          // holds besides the host's (update/item_life.h)
   OpenUiEntry* openUi;  // the item's open menus and dialogs, innermost first
   int mouseLocksOwed;   // DockletLockMouseEffect(TRUE) calls of open menus, not yet undone
-  // Under `lock`: bumped by each start of a set's loading, so a load overtaken by another
-  // (a dialog's OK inside the host's answer to a picture load) knows to give way.
+  // Under `lock`: bumped by each set load begun, so an overtaken load knows to give way.
   volatile LONG imageSetGeneration;
-  ULONG_PTR gdiplusToken;  // this instance's own GDI+ startup, 0 when it failed
+  ULONG_PTR gdiplusToken;  // this item's own GDI+ startup, 0 when it failed
 };
 
-// A zero-filled record with its locks ready, the host's until it is marked as going
-// away; null when no memory can be had.
+// Zero-filled, locks ready; the host's until marked as going away. Null when out of memory.
 DockletInstance* NewInstanceRecord();
 void FreeInstanceRecord(DockletInstance* instance);
 
-// Holds one of an instance's critical sections for a scope.
 template <CRITICAL_SECTION DockletInstance::*Section>
 class SectionLock {
  public:
@@ -85,14 +79,11 @@ class SectionLock {
   CRITICAL_SECTION* lock_;
 };
 
-// The settings and pictures, for a scope.
 typedef SectionLock<&DockletInstance::lock> InstanceLock;
-// The worker bookkeeping, for a scope. Nothing slow happens under it, so the host's
-// thread can always take it at once, even while a face is being drawn.
+// Nothing slow happens under it: the host's thread gets it at once, even mid-drawing.
 typedef SectionLock<&DockletInstance::workerLock> WorkerLock;
 
-// The set's name (`imagesFolder`) as the host's 8-bit paths take it; empty, and false,
-// when it has no such form.
+// `imagesFolder` as the host's 8-bit paths take it; empty, and false, when it has no such form.
 bool NarrowedSetName(const DockletInstance* instance, char (&name)[ImagesFolderCapacity]);
 
 inline bool IsDestroying(DockletInstance* instance) {

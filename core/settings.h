@@ -6,13 +6,13 @@
 
 enum {
   IniNameCapacity = WidePathCapacity,  // the group and the file's path, widened
-  // Title and ImagesFolder are read with a path's room, whatever their fields hold: a
-  // longer title comes back cut to a path's length, not the field's.
+  // Title and ImagesFolder are read with a path's room, whatever their fields hold: a longer
+  // title comes back cut to a path's length, not the field's.
   IniTextReadCapacity = WidePathCapacity,
   IntSettingCapacity = 20,  // an integer's text, read
 };
 
-// The eight settings, in the order in which the file is both read and written.
+// In the order the file is read and written.
 enum SettingId {
   TitleSetting,
   ImagesFolderSetting,
@@ -25,7 +25,6 @@ enum SettingId {
   SettingCount,
 };
 
-// An integer setting's default, as the table of settings gives it.
 int32_t IntSettingDefault(SettingId id);
 
 void SetDefaultSettings(DockletInstance* instance);

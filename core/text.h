@@ -1,31 +1,24 @@
-// Text helpers shared by every subsystem. Pure: no platform headers, so they build
-// natively for the unit tests and in the DLL alike. Every helper that writes a bounded
-// text takes the output first, then its capacity, then the source; given an array, it
-// takes the capacity from the array.
+// Pure text helpers (native unit tests, and the DLL). Bounded writes take the output, its
+// capacity (deduced from an array), then the source.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
-// The record's texts are UTF-16. On Windows that is wchar_t (so the Win32 W functions take
-// the fields as they are); elsewhere char16_t keeps the same 16-bit units.
+// UTF-16: wchar_t on Windows, so the W functions take the fields as they are.
 #ifdef _WIN32
 typedef wchar_t wchar16;
 #else
 typedef char16_t wchar16;
 #endif
 
-// The platform's room for a path in UTF-16 units, terminator included (MAX_PATH): what
-// the profile calls are handed and read back, what a folder listing takes and names.
+// MAX_PATH: a path's room in UTF-16 units with the terminator (profile calls, listings).
 enum { WidePathCapacity = 260 };
 
-// Byte value = code unit value. The whole source must fit `capacity` units with its
-// terminator; when it does not, `out` becomes empty and the result is false, so a cut
-// text never passes for the host's one.
+// Byte = code unit. A source that does not fit whole gives "" and false, never a cut text.
 bool Latin1ToWide(wchar16* out, size_t capacity, const char* src);
 
-// Code unit value = byte value. Any unit above 0xFF, or a source that does not fit,
-// gives the empty text and false.
+// Any unit above 0xFF, or a source that does not fit whole, gives the empty text and false.
 bool WideToLatin1(char* out, size_t capacity, const wchar16* src);
 
 // Leading white space, one optional sign, decimal digits up to the first other
@@ -41,9 +34,8 @@ size_t WideLength(const wchar16* s);
 inline size_t TextLength(const char* s) { return strlen(s); }
 inline size_t TextLength(const wchar16* s) { return WideLength(s); }
 
-// How every write of a whole source begins: `out` is emptied, and the result is true,
-// with the source's length in `length`, only when there is a source and it fits
-// `capacity` units with its terminator.
+// How every whole-source write begins: `out` emptied; true, with `length` set, only when
+// there is a source and it fits `capacity` with its terminator.
 template <typename Out, typename Src>
 bool OpenBoundedWrite(Out* out, size_t capacity, const Src* src, size_t* length) {
   if (!out || capacity == 0) return false;
@@ -53,14 +45,12 @@ bool OpenBoundedWrite(Out* out, size_t capacity, const Src* src, size_t* length)
   return *length + 1 <= capacity;
 }
 
-// Equality ignoring the case of the letters A to Z only.
 bool EqualsIgnoreAsciiCase(const wchar16* a, const wchar16* b);
 
 // Signed decimal ("%d") of a 32-bit value into UTF-16; the buffer needs 12 units.
 void FormatDecimal(wchar16* out, size_t capacity, int32_t value);
 
-// Joins up to four 8-bit parts into `out`. Returns false, and leaves `out` empty, when
-// the whole would not fit `capacity` bytes with its terminator: a path is never cut.
+// Up to four parts. False, `out` empty, when the whole would not fit: a path is never cut.
 bool JoinPath(char* out, size_t capacity, const char* a, const char* b, const char* c = "",
               const char* d = "");
 

@@ -1,5 +1,4 @@
-// The uptime split into days, hours, minutes and seconds, with its text form: the record
-// every item holds (uptime/breakdown.h fills it).
+// The item's uptime in parts and as text; uptime/breakdown.h fills it.
 #pragma once
 #include <stdint.h>
 

@@ -1,6 +1,5 @@
-// The GDI+ flat API, which is all the docklet draws with. mingw's header also brings the
-// C++ wrapper classes; they are never used, because their objects do not match the
-// MSVC layout the host expects (platform/msvc_image.h).
+// The GDI+ flat API only: mingw's C++ wrapper classes do not match the MSVC layout the host
+// expects (platform/msvc_image.h).
 #pragma once
 #include <windows.h>
 #include <gdiplus.h>

@@ -1,5 +1,3 @@
-// Owners for the flat API's objects, so that no path out of a drawing function leaves
-// one behind. Each holds one object and disposes of it with the matching function.
 #pragma once
 #include "platform/gdiplus_flat.h"
 
@@ -12,12 +10,12 @@ class GdipOwner {
   GdipOwner& operator=(const GdipOwner&) = delete;
 
   T* get() const { return object_; }
-  // For the create function's out argument; whatever was held goes first.
+  // For a create function's out argument; whatever was held goes first.
   T** out() {
     reset();
     return &object_;
   }
-  // Gives the object up to the caller, who disposes of it from then on.
+  // The caller disposes of it from then on.
   T* release() {
     T* object = object_;
     object_ = nullptr;

@@ -1,6 +1,5 @@
-// GDI+ start and end. Each item starts GDI+ for itself and keeps its own token, so that
-// each startup that succeeded is matched by exactly one shutdown, whatever order the
-// items go in; GDI+ counts its startups and stays up while any item still has one.
+// Each item starts GDI+ with a token of its own, so every startup that succeeded meets
+// exactly one shutdown whatever order the items go in; GDI+ stays up while any is unmatched.
 #pragma once
 #include <windows.h>
 
@@ -8,8 +7,7 @@
 int StartGdiplus(ULONG_PTR* itemToken);
 void StopGdiplus(ULONG_PTR* itemToken);
 
-// GDI+ for a program of ours (our dock, a tool, a test program) for as long as the
-// object lives. The docklet starts its own per item.
+// For our own programs (dock, tools, tests); the docklet starts GDI+ per item.
 class ScopedGdiplus {
  public:
   ScopedGdiplus() : status_(StartGdiplus(&token_)) {}

@@ -1,7 +1,5 @@
-// The boundary between a dock and the docklet, as both sides compile it: the docklet's
-// entry points as the dock calls them (looked up by these plain names, every one
-// stdcall), the dock's seven functions as the docklet calls them (looked up by these
-// names in the dock's executable), and the update timer the dock ticks.
+// The dock/docklet boundary as both sides compile it: our stdcall entry points (looked up
+// by plain name), the dock executable's seven exports, and the timer the dock ticks.
 #pragma once
 #include <windows.h>
 
@@ -25,11 +23,9 @@ typedef void(WINAPI* DockletSetImageOverlayFn)(HWND docklet, MsvcImage* image, B
 typedef void(WINAPI* DockletSetImageFileFn)(HWND docklet, char* path);
 typedef MsvcImage*(WINAPI* DockletLoadGdiplusImageFn)(char* path);
 typedef void(WINAPI* DockletLockMouseEffectFn)(HWND docklet, BOOL lock);
-// DockletGetRootFolder and DockletGetRelativeFolder: the folder text into a buffer the
-// function is given no size of.
+// DockletGetRootFolder and DockletGetRelativeFolder: no size comes with the buffer.
 typedef void(WINAPI* DockletGetFolderFn)(HWND docklet, char* folder);
 
-// The names the dock exports them under.
 constexpr char DockletSetLabelName[] = "DockletSetLabel";
 constexpr char DockletSetImageOverlayName[] = "DockletSetImageOverlay";
 constexpr char DockletSetImageFileName[] = "DockletSetImageFile";

@@ -1,6 +1,5 @@
-// Gdiplus::Image / Gdiplus::Bitmap objects as the MSVC-built host lays them out. Both
-// sides of the boundary create and delete these, so neither may use GCC's C++ classes
-// (their virtual table and destructor convention differ from MSVC's).
+// Gdiplus::Image/Bitmap as the MSVC-built host lays them out. Both sides create and delete
+// these, so neither may use GCC's classes (their vtable and destructor convention differ).
 #pragma once
 #include <windows.h>
 
@@ -25,15 +24,13 @@ struct MsvcImage {
 
 static_assert(sizeof(MsvcImage) == 16, "the host's Gdiplus::Image is 16 bytes");
 
-// A new object around `native` with our own table: memory from GdipAlloc, as
-// GdiplusBase's operator new would get it. Null when no memory can be had, and then
-// `native` is disposed, so the caller has nothing left to release.
+// Wraps `native` with our own table, in GdipAlloc memory as GdiplusBase's new would. Null
+// when out of memory, and `native` is then disposed: the caller has nothing to release.
 MsvcImage* NewMsvcImage(GpImageHandle* native);
 
 // `delete image` as MSVC code would do it: table entry 0 with flags 1. Null is ignored.
 void DeleteMsvcImage(MsvcImage* image);
 
-// The native image inside, or null.
 inline GpImageHandle* NativeOf(const MsvcImage* image) {
   return image ? image->nativeImage : nullptr;
 }

@@ -1,13 +1,9 @@
-// Owners of Win32 handles, so that no path out of a function leaves one open: each gives
-// back exactly what it took, in the order the platform wants. The docklet and our host
-// side share them; the GDI+ objects have theirs in platform/gdiplus_objects.h.
+// Owners of Win32 handles, for the docklet and our dock alike (GDI+'s: gdiplus_objects.h).
 #pragma once
 #include <windows.h>
 
-// One owner for every kind of handle, move-only. Traits says what is held (Value), what
-// is held when nothing is (None), whether a value holds something (Held), how the
-// constructor's arguments take one (Take), what get() hands out (Get) and how it is
-// given back (Close).
+// Move-only. Traits gives Value, None() (held when empty), Held(v), Take(constructor's
+// arguments), Get(v) for get() and Close(v).
 template <typename Traits>
 class Owner {
  public:
@@ -27,12 +23,12 @@ class Owner {
 
   auto get() const { return Traits::Get(value_); }
   bool valid() const { return Traits::Held(value_); }
-  // For a create function's out argument; whatever was held is given back first.
+  // For a create function's out argument; whatever was held goes first.
   Value* out() {
     reset();
     return &value_;
   }
-  // Gives the handle up to the caller, who gives it back from then on.
+  // The caller gives it back from then on.
   Value release() {
     const Value value = value_;
     value_ = Traits::None();
@@ -48,7 +44,6 @@ class Owner {
   Value value_;
 };
 
-// The common kind: a handle given back by one function, null when there is none.
 template <typename Handle, auto Closer>
 struct ClosedBy {
   typedef Handle Value;
@@ -66,8 +61,7 @@ struct ClosedByUnlessInvalid : ClosedBy<HANDLE, Closer> {
   static bool Held(HANDLE h) { return h != INVALID_HANDLE_VALUE; }
 };
 
-// A window's device context from GetDC, given back to that window; the window null for
-// the screen's. get() is null when GetDC failed.
+// GetDC's DC, released to its window (null: the screen's); get() is null when GetDC failed.
 struct WindowDcTraits {
   struct Value {
     HWND window;
@@ -80,7 +74,6 @@ struct WindowDcTraits {
   static void Close(const Value& v) { ReleaseDC(v.window, v.dc); }
 };
 
-// The DC of a WM_PAINT, from BeginPaint to EndPaint.
 struct PaintDcTraits {
   struct Value {
     HWND window;

@@ -1,5 +1,4 @@
-// The 128 x 128 face. The caller holds the instance's lock while it renders, so the
-// pictures and texts cannot change under it; the result belongs to the caller.
+// The 128 x 128 face, the caller's; the caller holds the instance's lock across the call.
 #pragma once
 #include "core/instance.h"
 #include "platform/msvc_image.h"

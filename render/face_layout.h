@@ -4,11 +4,10 @@
 
 #include "core/uptime_breakdown.h"
 
-enum { FaceSize = 128 };  // the face's width and height in pixels
+enum { FaceSize = 128 };  // pixels, both ways
 
-// The top-left corners of the nine digit places, in drawing order: hundreds, tens and
-// units of days, tens and units of hours (upper row), then tens and units of minutes and
-// of seconds (lower row). A digit picture is drawn there at half its own size.
+// Top-left corners, in drawing order: days (3), hours (2) on the upper row, minutes (2),
+// seconds (2) on the lower. A digit picture is drawn there at half its own size.
 struct FacePlace {
   int32_t x;
   int32_t y;

@@ -1,5 +1,4 @@
-// A stored colour (COLORREF, 0x00BBGGRR, red in the low byte) as the fully opaque ARGB
-// (0xAARRGGBB) that GDI+ takes. The COLORREF's top byte plays no part.
+// COLORREF (0x00BBGGRR, red low) to GDI+'s opaque ARGB (0xAARRGGBB); its top byte is ignored.
 #pragma once
 #include "platform/gdiplus_flat.h"
 

@@ -1,6 +1,5 @@
-// The identifiers of the library's resources and dialog controls, shared by the resource
-// script, the dialogs' code and the tests that drive them. Only #defines: the resource
-// compiler reads this file too. OK and Cancel are the platform's IDOK (1) and IDCANCEL (2).
+// Resource and control ids for the script, the dialogs and their tests. Only #defines: the
+// resource compiler reads it too. OK and Cancel are IDOK (1) and IDCANCEL (2).
 #pragma once
 
 // ---- About ----

@@ -75,7 +75,6 @@ bool ChooseSampleColor(DockletInstance* instance, COLORREF initial, COLORREF* ch
   return true;
 }
 
-// The choices as the controls hold them at OK.
 struct Choices {
   wchar16 title[TitleCapacity];
   wchar16 imageSet[ImagesFolderCapacity];
@@ -132,7 +131,6 @@ INT_PTR EndAsGone(ConfigDialog& dialog) {
   return TRUE;
 }
 
-// Everything the dialog took, given back as it goes.
 void Close(ConfigDialog& dialog) {
   dialog.instance = nullptr;
   RemovePropW(dialog.window, InstanceProperty);

@@ -1,5 +1,4 @@
-// Bounded reads of control texts, and the picture control's hand-over, shared by the
-// configuration dialog and its preview.
+// Bounded reads of control texts, and the picture control's hand-over.
 #pragma once
 #include <windows.h>
 
@@ -7,16 +6,14 @@
 
 #include "core/text.h"
 
-// The text of the item selected in a combo box. Empty when nothing is selected or when
-// the item would not fit `capacity` units: a list item is never cut to a wrong name.
+// A combo box's selection; empty when none or it would not fit, never cut to a wrong name.
 void ReadListSelection(HWND list, wchar16* out, size_t capacity);
 
 // A control's text, at most capacity - 1 units.
 void ReadControlText(HWND control, wchar16* out, size_t capacity);
 
-// Gives `made` to the dialog's picture control and deletes what it gives back. A bitmap
-// control may keep a copy of a picture with alpha rather than the picture itself; then
-// the copy is what it hands back later and `made` is ours to delete at once.
+// Gives `made` to the picture control and deletes what it gives back. A bitmap control may
+// keep a copy of a picture with alpha instead; then `made` is deleted at once.
 void GivePicture(HWND dialog, int controlId, HBITMAP made);
 
 template <size_t N>

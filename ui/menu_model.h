@@ -1,5 +1,5 @@
-// The right-click menu as values: which entries it shows with which marks, and what
-// choosing one does to the settings. No platform headers, so it is tested natively.
+// The right-click menu as values: its entries and marks, and what a choice does. No
+// platform headers, so it is tested natively.
 #pragma once
 #include <stddef.h>
 
@@ -18,7 +18,7 @@ enum MenuId {
 
 enum { MenuEntryCount = 10 };
 
-// The menu flag values of the platform (MF_STRING, MF_CHECKED, MF_SEPARATOR).
+// MF_STRING, MF_CHECKED, MF_SEPARATOR.
 enum : unsigned { MenuFlagString = 0, MenuFlagChecked = 0x8, MenuFlagSeparator = 0x800 };
 
 struct MenuSettings {
@@ -33,7 +33,7 @@ struct MenuEntry {
   const char* text;  // plain ASCII; empty for a separator
 };
 
-// The ten entries in the order they are appended, marked from the current settings.
+// In the order they are appended.
 void BuildMenuEntries(const MenuSettings& settings, MenuEntry (&entries)[MenuEntryCount]);
 
 struct MenuOutcome {

@@ -1,16 +1,12 @@
-// The item's menus and dialogs while they are open. A host runs its own messages inside
-// their modal loops, so OnDestroy for the item can arrive while one is open, on their
-// thread or on another: each keeps the record alive until its modal call has returned
-// (an ItemHold), OnDestroy asks each to end, and once the item is going away they store
-// nothing.
+// The host runs its messages inside our modal loops, so OnDestroy can come while a menu or
+// dialog is open, on its thread or another. Each holds the record until its modal call
+// returns; OnDestroy asks each to end; once the item is going away they store nothing.
 //
-// Each is ended on its own thread, as the platform requires (EndMenu ends only the
-// calling thread's menu; EndDialog from another thread leaves the owner inactive): by a
-// message to a window of its own, sent when OnDestroy runs on that thread and posted
-// from any other. A dialog is known by its own WM_INITDIALOG (ours) or by the module its
-// window is made from (the colour chooser's is comdlg32's), never by the moment a window
-// appears: a modal call disables its owner first, and the host may make windows of its
-// own while it handles that.
+// Each ends on its own thread (EndMenu ends only the caller's menu; EndDialog from another
+// thread leaves the owner inactive): a message to its own window, sent on that thread,
+// posted from others. A dialog is known by WM_INITDIALOG (ours) or its window's module
+// (comdlg32's for the chooser), never by when a window appears: a modal call disables its
+// owner first, and the host may make windows of its own meanwhile.
 #pragma once
 #include "core/instance.h"
 #include "platform/win32_objects.h"
@@ -21,7 +17,7 @@ enum OpenUiKind { MenuUi, ConfigDialogUi, AboutDialogUi, ColorChooserUi };
 // Our dialog procedures end their dialog with 0 on this message.
 enum : UINT { EndForGoingAwayMessage = WM_APP + 0x2B1E };
 
-// For the length of one modal dialog call of the item, begun just before it.
+// For one modal dialog call, made just before it.
 class OpenDialog {
  public:
   OpenDialog(DockletInstance* instance, OpenUiKind kind);
@@ -44,14 +40,12 @@ class OpenDialog {
   OwnedHook watch_;  // the chooser's only
 };
 
-// From our dialog procedures' WM_INITDIALOG: the dialog is the one this thread's
-// OpenDialog of `kind` (and `instance`, when given) awaits. True when OnDestroy came
-// before the window was made: the caller ends the dialog at once.
+// From our WM_INITDIALOG: this is the dialog this thread's OpenDialog of `kind` (and
+// `instance`, when given) awaits. True when OnDestroy came first: end the dialog at once.
 bool DialogMade(HWND dialog, OpenUiKind kind, DockletInstance* instance);
 
-// For the length of one tracked menu of the item. Its window only receives the message
-// that ends the menu; null when it could not be made, and then OnDestroy on the menu's
-// own thread still ends the menu directly.
+// For one tracked menu. Its window only takes the ending message; when it could not be
+// made, OnDestroy on the menu's own thread still ends the menu directly.
 class OpenMenu {
  public:
   explicit OpenMenu(DockletInstance* instance);
@@ -66,7 +60,6 @@ class OpenMenu {
   OpenUiEntry entry_ = {};
 };
 
-// For OnDestroy: asks each of the item's open menus and dialogs to end. Their modal
-// calls return once the host's message handler returns to them. Other windows are left
-// alone, the host's own dialogs and other items' among them.
+// For OnDestroy: asks each to end; their modal calls return once the host's handler returns
+// to them. Other windows, the host's and other items', are left alone.
 void EndOpenUi(DockletInstance* instance);

@@ -13,37 +13,36 @@
 // How workers, the item's menus and dialogs and the host's thread stay apart.
 //
 // - Two locks per item. `lock` guards the settings and pictures: the host's thread takes
-//   it to change them (menu, dialog OK, taking a set's pictures in or out), a worker to
-//   take its snapshot and for the whole of a drawing. `workerLock` guards the bookkeeping
-//   (`workerThread`, `updatePending`, `holders`, `openUi`, `mouseLocksOwed`) and is only
-//   ever held for a few instructions, so a tick and OnDestroy's first steps never wait
-//   for a drawing.
-// - No thread holds either lock across a host call, and no host call sees the record half
-//   changed. A host runs its own messages inside every call we make (a tick, OnSave,
-//   OnExportFiles, a right click, OnConfigure again, OnDestroy), so a lock held there
-//   would be waited for by a worker that OnDestroy then waits for, and a half-made change
-//   would be saved or drawn. OK stores all its choices in one step under `lock` and takes
-//   the old pictures out; the host is then called for the set with nothing held, and the
-//   new pictures enter the slots together (render/image_set.h). Deleting a host's picture
-//   runs the host's code, so it is a host call too.
+//   it to change them (menu, dialog OK, a set's pictures in or out), a worker for its
+//   snapshot and for the whole of a drawing. `workerLock` guards the bookkeeping
+//   (`workerThread`, `updatePending`, `holders`, `openUi`, `mouseLocksOwed`) for a few
+//   instructions only, so a tick and OnDestroy's first steps never wait for a drawing.
+// - No lock is held across a host call, and no host call sees the record half changed.
+//   The host runs its own messages inside every call we make (a tick, OnSave,
+//   OnExportFiles, a right click, OnConfigure again, OnDestroy): a lock held there would
+//   be waited for by a worker that OnDestroy then waits for, and a half change would be
+//   saved or drawn. So OK stores all its choices in one step under `lock` and takes the
+//   old pictures out; the host is called for the set with nothing held, and the new
+//   pictures enter together (render/image_set.h). Deleting a host's picture runs the
+//   host's code: it is a host call too.
 // - Every export that calls the host for an item holds the item across the call (an
-//   ItemHold, update/item_life.h; a menu or dialog holds it for its whole modal call) and
-//   looks at the going-away mark after each call before it touches the record again or
-//   asks more. What an export took from the host and has not given back when OnDestroy
-//   comes (a menu's lock of the mouse effect) OnDestroy gives back before it returns.
-// - One worker per instance. A start while one runs queues a single further update
-//   (`updatePending`): the menu's changes still show at once, and a slow host cannot pile
-//   up threads; a second queued start adds nothing, since every update reads afresh.
-// - A running worker is one of the record's holders (update/item_life.h). OnDestroy marks
-//   the item as going away, takes the handle over and waits for the thread, letting sent
-//   messages through, for at most DestroyWaitMs; a worker that has not ended by then keeps
-//   the record and ends the item itself when it finishes. OnDestroy called from inside the
-//   worker's own host call does not wait at all: the worker ends the item once it is back.
-// - Once `destroying` is set no further host call is made for the item, on the host's
-//   thread as on a worker's: a worker looks before the performance-data query, at every
-//   growth step of it and before each host call.
-// - Every worker holds a reference to this module from before its thread starts until
-//   its last instruction (FreeLibraryAndExitThread), so a host that unloads the DLL right
+//   ItemHold, update/item_life.h; a menu or dialog for its whole modal call) and checks
+//   the going-away mark after each call before touching the record or asking more. What
+//   an export took from the host and not yet given back when OnDestroy comes (a menu's
+//   mouse-effect lock), OnDestroy gives back before it returns.
+// - One worker per instance. A start while one runs queues one further update
+//   (`updatePending`), so the menu's changes show at once and a slow host cannot pile up
+//   threads; a second queued start adds nothing, as every update reads afresh.
+// - A running worker is a holder of the record. OnDestroy marks the item going away, takes
+//   the handle over and waits for the thread, letting sent messages through, at most
+//   DestroyWaitMs; a worker still running then keeps the record and ends the item itself
+//   when done. OnDestroy from inside the worker's own host call does not wait at all: the
+//   worker ends the item once it is back.
+// - Once `destroying` is set no host call is made for the item on any thread: a worker
+//   looks before the performance-data query, at each of its growth steps and before each
+//   host call.
+// - Each worker holds a reference to this module from before its thread starts to its
+//   last instruction (FreeLibraryAndExitThread), so a host that unloads the DLL right
 //   after OnDestroy never pulls the code out from under a worker.
 // - `uptime` is written only by the one running worker, outside the lock.
 
