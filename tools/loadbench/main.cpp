@@ -84,11 +84,41 @@ class DockletWindow {
 
 double PerThousand(double grown, int cycles) { return cycles ? grown * 1000.0 / cycles : 0; }
 
+// Where the committed private memory is: in the heaps' own regions (their blocks in use,
+// their free blocks, the rest their bookkeeping) or outside every heap (thread stacks,
+// the platform's own pages). Committed memory that a heap keeps after its blocks were
+// freed shows as free heap bytes, not as heap bytes in use.
+struct MemoryPlaces {
+  long long heapCommitted = 0, heapFree = 0, outsideHeaps = 0;
+  int heapRegions = 0;
+};
+MemoryPlaces ReadMemoryPlaces(size_t privateBytes) {
+  MemoryPlaces m;
+  HANDLE heaps[256];
+  const DWORD count = std::min<DWORD>(256, GetProcessHeaps(256, heaps));
+  for (DWORD i = 0; i < count; ++i) {
+    const bool locked = HeapLock(heaps[i]);
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_REGION) {
+        m.heapCommitted += entry.Region.dwCommittedSize;
+        ++m.heapRegions;
+      } else if (!(entry.wFlags & (PROCESS_HEAP_ENTRY_BUSY | PROCESS_HEAP_UNCOMMITTED_RANGE))) {
+        m.heapFree += entry.cbData;
+      }
+    }
+    if (locked) HeapUnlock(heaps[i]);
+  }
+  m.outsideHeaps = static_cast<long long>(privateBytes) - m.heapCommitted;
+  return m;
+}
+
 // Runs `cycles` cycles and prints what they left behind, per 1,000; false on a failed cycle.
 bool Measure(const char* what, const std::string& dll, const dockhost::ItemLife* life,
              int cycles) {
   if (cycles <= 0) return true;
   const dockhost::LoadFigures before = dockhost::ReadLoadFigures();
+  const MemoryPlaces placesBefore = ReadMemoryPlaces(before.privateBytes);
   const DWORD since = GetTickCount();
   std::string error;
   for (int i = 0; i < cycles; ++i) {
@@ -109,6 +139,15 @@ bool Measure(const char* what, const std::string& dll, const dockhost::ItemLife*
          PerThousand(static_cast<double>(after.privateBytes) -
                          static_cast<double>(before.privateBytes),
                      cycles));
+  const MemoryPlaces placesAfter = ReadMemoryPlaces(after.privateBytes);
+  if (after.privateBytes != before.privateBytes)
+    printf("  %-34s committed private %+lld: in the heaps' regions %+lld (their free blocks "
+           "%+lld; regions %d to %d), outside every heap %+lld\n",
+           "where it is:",
+           static_cast<long long>(after.privateBytes) - static_cast<long long>(before.privateBytes),
+           placesAfter.heapCommitted - placesBefore.heapCommitted,
+           placesAfter.heapFree - placesBefore.heapFree, placesBefore.heapRegions,
+           placesAfter.heapRegions, placesAfter.outsideHeaps - placesBefore.outsideHeaps);
   fflush(stdout);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "dockhost/load_cycle.h"
 #include "dockhost/object_census.h"
 
 namespace {
@@ -79,7 +80,7 @@ void PrintNewHandles(const dockhost::LiveHandles& start, const dockhost::LiveHan
 }  // namespace
 
 Figures ReadFigures(const dockhost::ObjectCensus& census) {
-  return {dockhost::ReadProcessCounters(),
+  return {dockhost::HeapBytesInUse(), dockhost::ReadProcessCounters(),
           {census.live(), census.liveMemory(), census.liveMenus()},
           dockhost::ReadLiveHandles()};
 }
@@ -89,6 +90,7 @@ void PrintFigures(const Figures& start, const Figures& end) {
   auto row = [](const char* name, long long a, long long b) {
     printf("  %-24s %12lld %12lld %+12lld\n", name, a, b, b - a);
   };
+  row("heap bytes in use", start.heapBytes, end.heapBytes);
   row("private bytes", start.process.privateBytes, end.process.privateBytes);
   row("kernel handles", start.process.kernelHandles, end.process.kernelHandles);
   row("GDI objects", start.process.gdiObjects, end.process.gdiObjects);
@@ -101,14 +103,15 @@ void PrintFigures(const Figures& start, const Figures& end) {
 bool Verdict(const Figures& start, const Figures& end) {
   long long privateGrowth = static_cast<long long>(end.process.privateBytes) -
                             static_cast<long long>(start.process.privateBytes);
-  bool ok = end.process.kernelHandles <= start.process.kernelHandles &&
+  bool ok = end.heapBytes <= start.heapBytes &&
+            end.process.kernelHandles <= start.process.kernelHandles &&
             end.process.gdiObjects <= start.process.gdiObjects &&
             end.census.gdiplusLive <= start.census.gdiplusLive &&
             end.census.memoryLive <= start.census.memoryLive &&
             end.census.menusLive <= start.census.menusLive &&
             privateGrowth <= static_cast<long long>(AllowedPrivateGrowth);
-  printf("target: no growth in handles, GDI or GDI+ objects or menus; private bytes within "
-         "%zu of the start: %s\n",
+  printf("target: no growth in heap bytes in use, handles, GDI or GDI+ objects or menus; "
+         "private bytes within %zu of the start: %s\n",
          AllowedPrivateGrowth, ok ? "met" : "NOT MET");
   return ok;
 }
