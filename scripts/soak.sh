@@ -11,7 +11,8 @@
 #
 # Every argument is an option of the soak program, handed on as it is; the program
 # checks them before anything is put together or run. Exits 0 when the target is met:
-# no growth but in private bytes, and that within 1 MB; 2 for a bad command line.
+# no growth but in the heap in use (within 130 KB) and private bytes (within 1 MB); 2
+# for a bad command line.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"

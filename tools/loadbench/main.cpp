@@ -8,6 +8,7 @@
 // them. Then the time of one load and unload of each DLL, taken in turns.
 #include <windows.h>
 #include <stdio.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -92,6 +93,103 @@ struct MemoryPlaces {
   long long heapCommitted = 0, heapFree = 0, outsideHeaps = 0;
   int heapRegions = 0;
 };
+// The committed private regions of the address space, to name what grew outside the
+// heaps: its place, size, protection and the reservation it lies in.
+struct Region {
+  uintptr_t base, size, allocationBase;
+  DWORD protect;
+  bool operator<(const Region& o) const { return base < o.base; }
+};
+// Into fixed room, so that the reading takes nothing from the heaps it reads.
+struct Regions {
+  static const int Room = 4096;
+  Region at[Room];
+  int count = 0;
+};
+void ReadCommittedPrivateRegions(Regions* regions) {
+  regions->count = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (BYTE* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;) {
+    if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE && regions->count < Regions::Room)
+      regions->at[regions->count++] = {reinterpret_cast<uintptr_t>(info.BaseAddress),
+                                       info.RegionSize,
+                                       reinterpret_cast<uintptr_t>(info.AllocationBase),
+                                       info.Protect};
+    BYTE* next = static_cast<BYTE*>(info.BaseAddress) + info.RegionSize;
+    if (next <= at) break;
+    at = next;
+  }
+}
+Regions g_regionsBefore, g_regionsAfter;
+
+// The size of the reservation that starts at `base`.
+uintptr_t ReservationSize(uintptr_t base) {
+  uintptr_t size = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (uintptr_t at = base; VirtualQuery(reinterpret_cast<void*>(at), &info, sizeof info) &&
+                            reinterpret_cast<uintptr_t>(info.AllocationBase) == base;
+       at += info.RegionSize)
+    size += info.RegionSize;
+  return size;
+}
+
+// Which live thread of the process has its stack in the reservation at `base`: its id,
+// or 0 when none has.
+DWORD StackOwner(uintptr_t base) {
+  typedef LONG(WINAPI * QueryThreadFn)(HANDLE, int, void*, ULONG, ULONG*);
+  static auto query = reinterpret_cast<QueryThreadFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  struct BasicInformation {
+    LONG exitStatus;
+    void* teb;
+    void* clientId[2];
+    ULONG_PTR affinity;
+    LONG priority, basePriority;
+  };
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE || !query) return 0;
+  DWORD owner = 0;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more && !owner;
+       more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+    if (!thread) continue;
+    BasicInformation info = {};
+    if (query(thread, 0 /* ThreadBasicInformation */, &info, sizeof info, nullptr) == 0 &&
+        info.teb) {
+      const NT_TIB* tib = static_cast<const NT_TIB*>(info.teb);
+      MEMORY_BASIC_INFORMATION stack = {};
+      VirtualQuery(static_cast<const BYTE*>(tib->StackBase) - 1, &stack, sizeof stack);
+      if (reinterpret_cast<uintptr_t>(stack.AllocationBase) == base) owner = entry.th32ThreadID;
+    }
+    CloseHandle(thread);
+  }
+  CloseHandle(snapshot);
+  return owner;
+}
+
+void PrintNewRegions(const Regions& before, const Regions& after) {
+  int shown = 0;
+  for (int i = 0; i < after.count; ++i) {
+    const Region& r = after.at[i];
+    bool same = false;
+    for (int j = 0; j < before.count && !same; ++j)
+      same = before.at[j].base == r.base && before.at[j].size == r.size;
+    if (same || shown++ >= 8) continue;
+    printf("    committed at %08lx: %lu bytes, protection %#lx, in a reservation of %lu bytes at "
+           "%08lx\n",
+           static_cast<unsigned long>(r.base), static_cast<unsigned long>(r.size),
+           static_cast<unsigned long>(r.protect),
+           static_cast<unsigned long>(ReservationSize(r.allocationBase)),
+           static_cast<unsigned long>(r.allocationBase));
+    if (const DWORD owner = StackOwner(r.allocationBase))
+      printf("      the stack of thread %lu%s\n", static_cast<unsigned long>(owner),
+             owner == GetCurrentThreadId() ? ", the dock's own" : "");
+  }
+}
+
 MemoryPlaces ReadMemoryPlaces(size_t privateBytes) {
   MemoryPlaces m;
   HANDLE heaps[256];
@@ -119,6 +217,7 @@ bool Measure(const char* what, const std::string& dll, const dockhost::ItemLife*
   if (cycles <= 0) return true;
   const dockhost::LoadFigures before = dockhost::ReadLoadFigures();
   const MemoryPlaces placesBefore = ReadMemoryPlaces(before.privateBytes);
+  ReadCommittedPrivateRegions(&g_regionsBefore);
   const DWORD since = GetTickCount();
   std::string error;
   for (int i = 0; i < cycles; ++i) {
@@ -148,6 +247,10 @@ bool Measure(const char* what, const std::string& dll, const dockhost::ItemLife*
            placesAfter.heapCommitted - placesBefore.heapCommitted,
            placesAfter.heapFree - placesBefore.heapFree, placesBefore.heapRegions,
            placesAfter.heapRegions, placesAfter.outsideHeaps - placesBefore.outsideHeaps);
+  if (after.privateBytes != before.privateBytes) {
+    ReadCommittedPrivateRegions(&g_regionsAfter);
+    PrintNewRegions(g_regionsBefore, g_regionsAfter);
+  }
   fflush(stdout);
   return true;
 }
