@@ -11,6 +11,7 @@
 #include "dockhost/load_cycle.h"
 #include "dockhost/process_counters.h"
 #include "tools/bench/worker_threads.h"
+#include "tools/common/thread_records.h"
 #include "uptime/perf_query.h"
 
 namespace {
@@ -116,6 +117,7 @@ int MeasureItemCost(const dockhost::DockletExports& docklet,
   // The platform's first performance-data query loads what answers it, for the whole
   // process: that is not an item's.
   for (int i = 0; i < 3; ++i) QuerySystemUptime();
+  CommitThreadRecords(items + 16);
   const Reading none = ReadQuiet(made);
   for (HWND window : windows) {
     Instance item = docklet.create(window, docklet.module, nullptr, nullptr);

@@ -33,6 +33,7 @@
 #include "tools/bench/bare_face.h"
 #include "tools/bench/item_cost.h"
 #include "tools/bench/worker_threads.h"
+#include "tools/common/thread_records.h"
 #include "update/timer.h"
 #include "uptime/perf_query.h"
 
@@ -351,20 +352,25 @@ bool TickDuringDrawing(const dockhost::DockletExports& docklet, HeldDrawing& dra
   return arrived;
 }
 
-// Ticks and bare thread starts in turn, each after a pause of PauseMs.
+// Ticks and bare thread starts in turn, each after a pause of PauseMs; which of the two
+// comes first alternates, so that neither always follows the other's work.
 bool PausedTicks(const dockhost::DockletExports& docklet, Instance item, HWND window, Run* run) {
   for (int i = 0; i < run->pausedTicks; ++i) {
-    Sleep(PauseMs);
-    int64_t tickTime = 0;
-    if (!TimedUpdate(docklet, item, window, &tickTime)) {
-      printf("bench: the update of tick %d after a pause did not arrive\n", i);
-      return false;
+    for (int turn = 0; turn < 2; ++turn) {
+      Sleep(PauseMs);
+      if ((turn + i) % 2 == 0) {
+        int64_t tickTime = 0;
+        if (!TimedUpdate(docklet, item, window, &tickTime)) {
+          printf("bench: the update of tick %d after a pause did not arrive\n", i);
+          return false;
+        }
+        run->pausedTick.push_back(Micro(tickTime));
+        AwaitWorkers(item);
+      } else {
+        const int64_t bare = TimedBareThreadStart();
+        if (bare >= 0) run->pausedBareThread.push_back(Micro(bare));
+      }
     }
-    run->pausedTick.push_back(Micro(tickTime));
-    AwaitWorkers(item);
-    Sleep(PauseMs);
-    const int64_t bare = TimedBareThreadStart();
-    if (bare >= 0) run->pausedBareThread.push_back(Micro(bare));
   }
   return true;
 }
@@ -497,6 +503,11 @@ void PrintReport(const Run& run) {
          Figure(run.pausedBareThread).c_str(), run.pausedBareThread.size());
   printf("  %-36s %16.2f  (target: at most 1.2)\n", "tick / bare thread, paused",
          Ratio(Median(run.pausedTick), Median(run.pausedBareThread)));
+  std::vector<double> pairs;
+  for (size_t i = 0; i < std::min(run.pausedTick.size(), run.pausedBareThread.size()); ++i)
+    pairs.push_back(Ratio(run.pausedTick[i], run.pausedBareThread[i]));
+  printf("  %-36s %16s  (tick / bare start of each pair)\n", "  the pairs' ratios",
+         Figure(pairs, 2).c_str());
   printf("  %-36s %16s  (%zu ticks, the drawing held up by a hook)\n",
          "tick while a face is drawn", Figure(run.tickInDrawing).c_str(),
          run.tickInDrawing.size());
@@ -535,7 +546,7 @@ std::string Usage() {
              "  --folder DIR        docklet folder holding Kestrune.dll and the icons image set\n"
              "  --updates N         measured updates of each face (four, six and nine digits),\n"
              "                      each after a warm-up of a tenth of them up to 100\n"
-             "                      (default 3000)\n"
+             "                      (default 3000; past 9,900 the four-digit faces start over)\n"
              "  --first-item        only time the start of this process's first item, on one\n"
              "                      line (the bench runs itself so for that figure)\n"
              "  --items N           instead: N items ticking once a second on their own\n"
@@ -682,6 +693,7 @@ int main(int argc, char** argv) {
   }
   BarePictures bare(where.root + where.relative + "icons\\");
   ReserveSamples(&run);
+  CommitThreadRecords();
   Instance item = StartItems(docklet, o.folder, window, &run);
   if (!item) return 1;
   // The faces' digits are the docklet's own layout's, with the item's setting.

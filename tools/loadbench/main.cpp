@@ -20,6 +20,7 @@
 #include "dockhost/options.h"
 #include "dockhost/program.h"
 #include "dockhost/scoped_gdiplus.h"
+#include "tools/common/thread_records.h"
 #include "ui/menu_model.h"
 
 namespace {
@@ -184,7 +185,9 @@ void PrintNewRegions(const Regions& before, const Regions& after) {
            static_cast<unsigned long>(r.protect),
            static_cast<unsigned long>(ReservationSize(r.allocationBase)),
            static_cast<unsigned long>(r.allocationBase));
-    if (const DWORD owner = StackOwner(r.allocationBase))
+    if (r.allocationBase == ThreadRecordsReservation())
+      printf("      Wine's block of thread records (64 KB per thread alive at once)\n");
+    else if (const DWORD owner = StackOwner(r.allocationBase))
       printf("      the stack of thread %lu%s\n", static_cast<unsigned long>(owner),
              owner == GetCurrentThreadId() ? ", the dock's own" : "");
   }
@@ -319,7 +322,9 @@ int main(int argc, char** argv) {
   life.menuChoice = MenuShowLeadingZeros;
 
   // Whatever the process keeps after a first use (the platform's DLLs' own state, GDI+,
-  // the dialog's classes) is taken before the first figures.
+  // the dialog's classes, the records of the most threads alive at once) is taken before
+  // the first figures.
+  CommitThreadRecords();
   std::string error;
   for (int i = 0; i < 5; ++i) {
     if (!dockhost::LoadCycle(dll, nullptr, &error) || !dockhost::LoadCycle(o.empty, nullptr, &error)) {

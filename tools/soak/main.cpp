@@ -28,6 +28,7 @@
 #include "tools/soak/day.h"
 #include "tools/soak/dialog_turn.h"
 #include "tools/soak/host.h"
+#include "tools/common/thread_records.h"
 #include "ui/menu_model.h"
 
 namespace {
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv, &o);
   if (parsed >= 0) return parsed;
   dockhost::ScopedGdiplus gdiplus;
+  CommitThreadRecords();
   std::string error;
   if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances, o.day.UptimeOf(0), &error)) {
     fprintf(stderr, "soak: %s\n", error.c_str());
