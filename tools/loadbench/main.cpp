@@ -280,6 +280,14 @@ double Median(std::vector<int64_t> v) {
   return Microseconds(v[v.size() / 2]);
 }
 
+// Half the interquartile range, as a share of the median.
+double Spread(std::vector<int64_t> v) {
+  std::sort(v.begin(), v.end());
+  const double m = static_cast<double>(v[v.size() / 2]);
+  const double half = static_cast<double>(v[v.size() * 3 / 4] - v[v.size() / 4]) / 2;
+  return m > 0 ? 100.0 * half / m : 0.0;
+}
+
 // Loads of the two in turns, so that whatever the machine does meanwhile falls on both.
 bool TimeLoads(const std::string& dll, const std::string& empty, int pairs) {
   std::vector<int64_t> docklet, bare;
@@ -293,9 +301,9 @@ bool TimeLoads(const std::string& dll, const std::string& empty, int pairs) {
     bare.push_back(b);
   }
   const double k = Median(docklet), e = Median(bare);
-  printf("one load+unload, median of %d in turns: Kestrune.dll %.1f us, empty DLL %.1f us "
-         "(%.2f times)\n",
-         pairs, k, e, e > 0 ? k / e : 0.0);
+  printf("one load+unload, median of %d in turns (+- half the interquartile range): "
+         "Kestrune.dll %.1f us +-%.0f%%, empty DLL %.1f us +-%.0f%% (%.2f times)\n",
+         pairs, k, Spread(docklet), e, Spread(bare), e > 0 ? k / e : 0.0);
   return true;
 }
 

@@ -231,9 +231,9 @@ int RunDialogBench(int count) {
   }
   end = ReadFigures(Census());
   const double seconds = (GetTickCount() - since) / 1000.0;
-  printf("%d dialogs opened and closed in %.1f s (%.1f ms each), %d OK and %d Cancel, warm-up "
-         "included; each with 4 keystrokes in the size field, a font, an image set and a "
-         "colour picked\n",
+  printf("%d dialogs opened and closed in %.1f s (%.1f ms each, the script's pacing "
+         "included), %d OK and %d Cancel, warm-up included; each with 4 keystrokes in the "
+         "size field, a font, an image set and a colour picked\n",
          count, seconds, 1000.0 * seconds / std::max(1, count), totals.ok, totals.cancel);
   printf("dialog outcomes wrong: %d%s%s; dialogs that did not show: %d\n", totals.wrong,
          totals.wrong ? "; first: " : "", totals.firstWrong.c_str(), totals.failedToShow);
