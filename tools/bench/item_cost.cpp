@@ -4,6 +4,8 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "dockhost/dock_host.h"
@@ -70,6 +72,38 @@ Reading ReadQuiet(const std::vector<Instance>& items) {
   return {dockhost::HeapBytesInUse(), dockhost::ReadProcessCounters()};
 }
 
+typedef LONG(WINAPI* NtQueryObjectFn)(HANDLE, int, void*, ULONG, ULONG*);
+
+// A kernel handle's type name, to say whose a handle that grew is.
+std::string KernelTypeOf(ULONG_PTR value) {
+  static auto query = reinterpret_cast<NtQueryObjectFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  // OBJECT_TYPE_INFORMATION starts with the type's name as a UNICODE_STRING.
+  struct { USHORT length, maximum; wchar_t* buffer; BYTE rest[512]; } info = {};
+  if (!query || query(reinterpret_cast<HANDLE>(value), 2 /* ObjectTypeInformation */, &info,
+                      sizeof info, nullptr) != 0 || !info.buffer)
+    return "?";
+  std::string name;
+  for (USHORT i = 0; i < info.length / 2; ++i) name += static_cast<char>(info.buffer[i]);
+  return name;
+}
+
+// The kinds of the kernel handles live in `after` that were not in `before`.
+void PrintNewHandles(const char* when, const std::vector<ULONG_PTR>& before,
+                     const std::vector<ULONG_PTR>& after) {
+  std::map<std::string, int> kinds;
+  for (ULONG_PTR h : after)
+    if (!std::binary_search(before.begin(), before.end(), h)) kinds[KernelTypeOf(h)]++;
+  if (kinds.empty()) return;
+  printf("kernel handles live %s that were not before:", when);
+  const char* separator = " ";
+  for (const auto& kind : kinds) {
+    printf("%s%d %s", separator, kind.second, kind.first.c_str());
+    separator = ", ";
+  }
+  printf("\n");
+}
+
 double PerItem(long long grown, int items) { return static_cast<double>(grown) / items; }
 
 void PrintGrowth(const char* what, const Reading& a, const Reading& b, int items) {
@@ -131,6 +165,7 @@ int MeasureItemCost(const dockhost::DockletExports& docklet,
   }
   Pump(WarmupMs);
   const Reading started = ReadQuiet(made);
+  const std::vector<ULONG_PTR> handlesStarted = dockhost::ReadLiveHandles().kernel;
   const LONG facesBefore = g_faces;
   const int64_t cpuStart = ProcessCpu();
   const ULONGLONG wallStart = GetTickCount64();
@@ -147,6 +182,7 @@ int MeasureItemCost(const dockhost::DockletExports& docklet,
   const double wallS = (GetTickCount64() - wallStart) / 1e3;
   const LONG faces = g_faces - facesBefore;
   const Reading ended = ReadQuiet(made);
+  const std::vector<ULONG_PTR> handlesEnded = dockhost::ReadLiveHandles().kernel;
   for (size_t i = 0; i < made.size(); ++i) {
     SetWindowLongPtrW(windows[i], GWLP_USERDATA, 0);
     docklet.destroy(made[i], windows[i]);
@@ -171,5 +207,6 @@ int MeasureItemCost(const dockhost::DockletExports& docklet,
   PrintGrowth("the items made, first faces", none, started, items);
   PrintGrowth("over the run", started, ended, items);
   PrintGrowth("left after OnDestroy", none, destroyed, items);
+  PrintNewHandles("at the end of the run", handlesStarted, handlesEnded);
   return 0;
 }
