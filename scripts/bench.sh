@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The update benchmark: many updates of one item of the packaged docklet (default
-# 10000), timed by phase against the same face drawn by bare GDI+ calls.
+# The update benchmark: many updates of one item of the packaged docklet, for faces of
+# four, six and nine digits (default 3000 of each, about ten minutes under Wine), timed
+# by phase and by step against the same faces drawn by bare GDI+ calls, with the
+# platform's own performance-data query, ticks, item starts and the process after every
+# phase.
 #
 #   bash scripts/bench.sh [UPDATES]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
 [ $# -le 1 ] || refuse "$2 is not an option; only the number of updates may be given"
-updates=${1:-10000}
+updates=${1:-3000}
 whole_number "the number of updates" "$updates" 1
 cd "$KESTRUNE_ROOT"
 bash scripts/setup.sh >/dev/null

@@ -35,6 +35,7 @@ tools core/settings.h             the face commands start from the default setti
 tools core/label_bits.h           the soak checks the label against the docklet's rule
 tools core/text.h                 the image-set check reads names as the docklet does
 tools uptime/breakdown.h          the benchmark and the soak break uptimes down as it does
+tools uptime/perf_query.h         the benchmark times the platform's own query as the docklet makes it
 tools ui/menu_model.h             the soak and the load benchmark choose menu entries by id
 tools resources/resource.h        the soak and the screenshots drive the dialogs by id
 tools render/face.h               the face command and the benchmark draw the docklet's face

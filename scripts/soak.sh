@@ -10,8 +10,9 @@
 #   bash scripts/soak.sh --program-help     # the soak's own options
 #
 # Every argument is an option of the soak program, handed on as it is, and judged by its
-# own list (tools/soak/options.def) before anything is built or run. Exits 0 when the target is met:
-# no growth but in private bytes, and that within 1 MB; 2 for a bad command line.
+# own list (tools/soak/options.def) before anything is built or run. Exits 0 when the
+# target is met: no growth but in the heap in use (within 130 KB) and private bytes
+# (within 1 MB); 2 for a bad command line.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"

@@ -7,6 +7,12 @@ using namespace Gdiplus;
 using namespace Gdiplus::DllExports;
 
 namespace {
+int64_t Now() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+
 GpImage* LoadPicture(const std::string& path) {
   GpImage* image = nullptr;
   if (GdipLoadImageFromFile(dockhost::Widen(path).c_str(), &image) != Ok) return nullptr;
@@ -26,7 +32,11 @@ FaceLayout BareFaceLayout(uint32_t uptimeSeconds, int showLeadingZeros) {
   return LayoutFaceDigits(breakdown, showLeadingZeros);
 }
 
-void DrawBareFace(const BarePictures& p, const FaceLayout& layout, GpBitmap** keep) {
+void DrawBareFace(const BarePictures& p, const FaceLayout& layout, GpBitmap** keep,
+                  FaceSteps* steps) {
+  FaceSteps unused;
+  FaceSteps& took = steps ? *steps : unused;
+  const int64_t t0 = Now();
   OwnedBitmap bitmap;
   GdipCreateBitmapFromScan0(FaceSize, FaceSize, 0, PixelFormat32bppARGB, nullptr, bitmap.out());
   OwnedGraphics g;
@@ -40,6 +50,7 @@ void DrawBareFace(const BarePictures& p, const FaceLayout& layout, GpBitmap** ke
   for (int i = 0; i < 5; ++i) m.m[i][i] = i < 3 ? 0.0f : 1.0f;
   GdipSetImageAttributesColorMatrix(attributes.get(), ColorAdjustTypeBitmap, TRUE, &m, nullptr,
                                     ColorMatrixFlagsDefault);
+  const int64_t t1 = Now();
   for (int i = 0; i < layout.count; ++i) {
     const DigitPlacement& place = layout.placements[i];
     GpImage* digit = place.value < 10 ? p.digits[place.value].get() : nullptr;
@@ -50,6 +61,7 @@ void DrawBareFace(const BarePictures& p, const FaceLayout& layout, GpBitmap** ke
     GdipDrawImageRectRectI(g.get(), digit, place.x, place.y, w / 2, h / 2, 0, 0, w, h, UnitPixel,
                            attributes.get(), nullptr, nullptr);
   }
+  const int64_t t2 = Now();
   // The default title, font and size, in the docklet's bold.
   OwnedFontFamily family;
   GdipCreateFontFamilyFromName(L"Tahoma", nullptr, family.out());
@@ -65,11 +77,21 @@ void DrawBareFace(const BarePictures& p, const FaceLayout& layout, GpBitmap** ke
   GdipAddPathStringI(path.get(), L"Uptime", -1, family.get(), FontStyleBold, 8.0f, &title,
                      format.get());
   GdipFillPath(g.get(), brush.get(), path.get());
+  format.reset();
+  path.reset();
+  brush.reset();
+  family.reset();
+  const int64_t t3 = Now();
   if (p.gloss.get()) GdipDrawImageRectI(g.get(), p.gloss.get(), 0, 0, 127, 127);
-  if (keep) {
-    g.reset();  // the drawing is finished once its graphics go
-    *keep = bitmap.release();
-  }
+  const int64_t t4 = Now();
+  g.reset();  // the drawing is finished once its graphics go
+  attributes.reset();
+  if (keep) *keep = bitmap.release();
+  bitmap.reset();
+  took.bitmap = (t1 - t0) + (Now() - t4);
+  took.digits = t2 - t1;
+  took.title = t3 - t2;
+  took.gloss = t4 - t3;
 }
 
 int DifferingPixels(GpImage* a, GpImage* b) {

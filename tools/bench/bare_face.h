@@ -20,10 +20,18 @@ struct BarePictures {
 // The digits the docklet draws for `uptimeSeconds`, from its own layout function.
 FaceLayout BareFaceLayout(uint32_t uptimeSeconds, int showLeadingZeros);
 
+// The time each step of one drawing took, in performance-counter ticks: the bitmap
+// (the face's bitmap, its graphics and the tint made, and at the end given back), the
+// digits, the title's path built and filled, and the gloss stretched over the face.
+struct FaceSteps {
+  int64_t bitmap = 0, digits = 0, title = 0, gloss = 0;
+};
+
 // One 128 x 128 face, made and thrown away as the docklet makes one per update; kept
-// instead when `keep` is given (the caller disposes of it).
+// instead when `keep` is given (the caller disposes of it). With `steps`, each step's
+// time is written there.
 void DrawBareFace(const BarePictures& pictures, const FaceLayout& layout,
-                  Gdiplus::GpBitmap** keep = nullptr);
+                  Gdiplus::GpBitmap** keep = nullptr, FaceSteps* steps = nullptr);
 
 // How many of the face's pixels differ between two faces; every one when either is not
 // a FaceSize x FaceSize bitmap.

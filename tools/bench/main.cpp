@@ -1,10 +1,13 @@
-// Runs many updates of one item in one process and reports, as medians: the worker's
-// time per update by phase; the host thread's time per tick against the bare start of an
-// empty thread, in a tight run and after a pause as a dock at one tick a second gives
-// them; a tick that arrives while a face is being drawn against one that does not; the
-// same face drawn by bare GDI+ calls; the start of an item, from OnCreate to its first
-// label and face; and memory, handles and GDI objects over the run. It drives the real
-// Kestrune.dll through our dock's host functions.
+// Runs many updates of one item in one process and reports, as medians with their
+// spread: the worker's time per update by phase, for faces of four, six and nine digits
+// (the uptime fed advancing at every update); the same faces drawn by bare GDI+ calls,
+// step by step; the performance-data query as the platform answers it; the host
+// thread's time per tick against the bare start of an empty thread, in a tight run and
+// after a pause as a dock at one tick a second gives them; a tick that arrives while a
+// face is being drawn; the start of an item, from OnCreate to its first label and face;
+// and heap, memory, handles and GDI objects after every phase. It drives the real
+// Kestrune.dll through our dock's host functions. With --items it measures instead what
+// a user pays for items ticking once a second (tools/bench/item_cost.h).
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -19,6 +22,7 @@
 #include "dockhost/held_drawing.h"
 #include "dockhost/iat_patch.h"
 #include "dockhost/item_record.h"
+#include "dockhost/load_cycle.h"
 #include "dockhost/options.h"
 #include "dockhost/perf_answer.h"
 #include "dockhost/perf_block.h"
@@ -29,6 +33,10 @@
 #include "platform/win32_objects.h"
 #include "tools/bench/bare_face.h"
 #include "platform/host_abi.h"
+#include "tools/bench/item_cost.h"
+#include "tools/bench/worker_threads.h"
+#include "tools/common/thread_records.h"
+#include "uptime/perf_query.h"
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;
@@ -37,69 +45,35 @@ namespace {
 
 using dockhost::Instance;
 
-const uint32_t BenchUptime = 93784;  // 1 day 2 hours 3 minutes 4 seconds
+// The faces measured, each from its first uptime on, the uptime advancing at every
+// update to the next one whose face has that many digits (the item's default setting,
+// without leading zeros).
+struct FaceKind {
+  int digits;
+  uint32_t first;
+};
+const FaceKind Faces[] = {
+    {4, 0},                                   // 0 days 0:00:00 on: single-digit fields
+    {6, 12 * 86400 + 10 * 3600},              // 12 days 10:00:00 on
+    {9, 123 * 86400 + 10 * 3600 + 10 * 60 + 10},  // 123 days 10:10:10 on
+};
+const int FaceKinds = sizeof Faces / sizeof Faces[0];
+
 const int BareEvery = 10;
 const int DrawingTicksAtMost = 1000;
 // A dock updates once a second; between two ticks the caches a tight loop keeps warm
 // have gone to other work.
 const DWORD PauseMs = 1000;
-const int PausedTicksAtMost = 30;
+const int PausedTicksAtMost = 150;
 // The first item of a process is measured in processes of its own, this many (besides
 // this one's), so that its figure is a median too.
-const int FirstItemProcessesAtMost = 8;
-const int LaterItemsAtMost = 20;
+const int FirstItemProcessesAtMost = 40;
+const int LaterItemsAtMost = 60;
 const DWORD UpdateWaitMs = 10000;
 
-double g_tickToMicro = 0;
-int64_t Now() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
-}
-double Micro(int64_t ticks) { return ticks * g_tickToMicro; }
-
 // Timestamps of the update in flight; one worker at a time, so plain globals do.
-volatile int64_t g_workerStart, g_labelEnter, g_labelExit, g_overlayEnter, g_overlayExit;
+volatile int64_t g_labelEnter, g_labelExit, g_overlayEnter, g_overlayExit;
 HANDLE g_updated;
-
-// ---- worker start: the thread's routine wrapped to note when it begins ----
-typedef HANDLE(WINAPI* CreateThreadFn)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE,
-                                       LPVOID, DWORD, LPDWORD);
-CreateThreadFn g_realCreateThread;
-LPTHREAD_START_ROUTINE g_workerRoutine;
-// The thread ids of the workers begun since the last AwaitWorkers, newest last: a
-// worker lets go of its item (WorkerRunning turns false) a little before its thread
-// ends, and the ending thread's stack and handle would show in the process figures.
-const LONG WorkerIdsKept = 16;
-volatile LONG g_workersBegun;
-DWORD g_workerIds[WorkerIdsKept];
-DWORD WINAPI TimedWorker(LPVOID parameter) {
-  const LONG n = InterlockedIncrement(&g_workersBegun) - 1;
-  g_workerIds[n % WorkerIdsKept] = GetCurrentThreadId();
-  g_workerStart = Now();
-  return g_workerRoutine(parameter);
-}
-HANDLE WINAPI TimedCreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start,
-                                LPVOID parameter, DWORD flags, LPDWORD id) {
-  g_workerRoutine = start;
-  return g_realCreateThread(sa, stack, TimedWorker, parameter, flags, id);
-}
-
-// Waits until the item has no worker and every worker thread begun since the last call
-// has ended; false when one has not ended within the bound.
-bool AwaitWorkers(Instance item) {
-  if (item)
-    while (dockhost::WorkerRunning(static_cast<DockletInstance*>(item))) Sleep(0);
-  const LONG begun = InterlockedExchange(&g_workersBegun, 0);
-  bool ended = true;
-  for (LONG i = std::max<LONG>(0, begun - WorkerIdsKept); i < begun; ++i) {
-    // None when the thread is already gone.
-    const OwnedHandle thread(OpenThread(SYNCHRONIZE, FALSE, g_workerIds[i % WorkerIdsKept]));
-    if (!thread.valid()) continue;
-    if (WaitForSingleObject(thread.get(), UpdateWaitMs) != WAIT_OBJECT_0) ended = false;
-  }
-  return ended;
-}
 
 // ---- what a tick is held against: the bare start of an empty thread ----
 DWORD WINAPI EmptyThread(LPVOID) { return 0; }
@@ -141,21 +115,39 @@ FARPROC WINAPI TimedGetProcAddress(HMODULE module, LPCSTR name) {
   return g_realGetProcAddress(module, name);
 }
 
-double Median(std::vector<double> v) {
+// ---- the samples' summary: the median, and the spread around it ----
+double Quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
+  const size_t at = std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5));
+  std::nth_element(v.begin(), v.begin() + at, v.end());
+  return v[at];
 }
+double Median(const std::vector<double>& v) { return Quantile(v, 0.5); }
 double Ratio(double a, double b) { return a / std::max(1e-9, b); }
 
-void PrintCounters(const char* when, const dockhost::ProcessCounters& c) {
-  printf("  %-6s private bytes %10zu   kernel handles %5d   GDI objects %5d\n", when,
-         c.privateBytes, c.kernelHandles, c.gdiObjects);
+// "15599.9 +-3%": the median, and half the distance between the quartiles as a share
+// of it.
+std::string Figure(const std::vector<double>& v, int decimals = 1) {
+  char text[64];
+  const double m = Median(v);
+  const double half = (Quantile(v, 0.75) - Quantile(v, 0.25)) / 2;
+  snprintf(text, sizeof text, "%.*f +-%.0f%%", decimals, m, 100.0 * Ratio(half, m));
+  return text;
 }
 
 HWND NewDockletWindow() {
   return CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                          nullptr, nullptr);
+}
+
+// ---- the process after each phase: the exact heap walk and the counters ----
+struct Reading {
+  const char* phase;
+  size_t heapBytes;
+  dockhost::ProcessCounters process;
+};
+Reading ReadAfter(const char* phase) {
+  return {phase, dockhost::HeapBytesInUse(), dockhost::ReadProcessCounters()};
 }
 
 // ---- an item's start: OnCreate to the first label and the first face ----
@@ -210,28 +202,53 @@ bool FirstItemOfAnotherProcess(const std::string& folder, StartTimes* out) {
 }
 
 // ---- the run ----
-// Microseconds per sample of each figure, one sample per measured update (the bare
-// drawing and thread start: one per BareEvery updates).
-struct Samples {
-  std::vector<double> query, label, render, handover, worker, tick, bareDraw, bareThread,
-      tickInDrawing, pausedTick, pausedBareThread;
-  // Reserved up front, so the figures' own storage does not show as growth.
+// Microseconds per sample, one per measured update of the face (the bare drawing, its
+// steps and the platform's query: one per BareEvery updates).
+struct FaceSamples {
+  std::vector<double> query, label, render, handover, worker, bareDraw, bitmap, digits, title,
+      gloss, platformQuery;
   void Reserve(size_t n) {
-    for (std::vector<double>* v : {&query, &label, &render, &handover, &worker, &tick, &bareDraw,
-                                   &bareThread, &tickInDrawing, &pausedTick, &pausedBareThread})
+    for (std::vector<double>* v : {&query, &label, &render, &handover, &worker, &bareDraw,
+                                   &bitmap, &digits, &title, &gloss, &platformQuery})
       v->reserve(n);
   }
+};
+
+struct FaceRun {
+  FaceKind kind = {};
+  const char* warmupPhase = "";
+  const char* measuredPhase = "";
+  uint32_t firstUptime = 0, lastUptime = 0;
+  int bareDiffering = -1;  // pixels in which the bare face differs from the docklet's
+  FaceSamples samples;
 };
 
 struct Run {
   int updates = 0, warmup = 0, pausedTicks = 0, firstItemProcesses = 0, laterItems = 0;
   double seconds = 0;
-  FaceLayout bareLayout = {};
-  int bareDiffering = 0;  // pixels in which the bare face differs from the docklet's
-  Samples samples;
+  int leadingZeros = 0;
+  FaceRun faces[FaceKinds];
+  std::vector<double> tick, bareThread, tickInDrawing, pausedTick, pausedBareThread;
   StartFigures firstItem, laterItem;
-  dockhost::ProcessCounters before = {}, after = {};
+  std::vector<Reading> readings;
 };
+
+// The next uptime after `after` whose face has `digits` digits; the kind's first one
+// again when there is none within a hundred days (the four-digit faces end at 9 days
+// 9:09:09).
+uint32_t NextUptime(uint32_t after, const FaceKind& kind, int leadingZeros) {
+  for (uint32_t t = after + 1; t < after + 100u * 86400; ++t)
+    if (BareFaceLayout(t, leadingZeros).count == kind.digits) return t;
+  return kind.first;
+}
+
+// The performance-data query as the docklet makes it (its own read of the System
+// object), through this program's import: the platform's answer, not our dock's.
+int64_t TimedPlatformQuery() {
+  const int64_t t0 = Now();
+  QuerySystemUptime();
+  return Now() - t0;
+}
 
 // One tick of the item and its update, timed; false when the update does not arrive.
 bool TimedUpdate(const dockhost::DockletExports& docklet, Instance item, HWND window,
@@ -242,6 +259,80 @@ bool TimedUpdate(const dockhost::DockletExports& docklet, Instance item, HWND wi
   if (WaitForSingleObject(g_updated, UpdateWaitMs) != WAIT_OBJECT_0) return false;
   // The next tick must start a new worker, not queue behind this one.
   while (dockhost::WorkerRunning(static_cast<DockletInstance*>(item))) Sleep(0);
+  return true;
+}
+
+// The bare face against the newest face the item handed over: what the render is held
+// against must be the same picture.
+int BareFaceAgainstItems(const BarePictures& bare, const FaceLayout& layout, HWND window) {
+  GpBitmap* mine = nullptr;
+  DrawBareFace(bare, layout, &mine);
+  int differing = FaceSize * FaceSize;
+  dockhost::WithLatestOverlay(window, [&](MsvcImage* face) {
+    differing = DifferingPixels(mine, static_cast<GpImage*>(NativeOf(face)));
+  });
+  if (mine) GdipDisposeImage(mine);
+  return differing;
+}
+
+// The updates of one face kind: a warm-up, then the measured ones, the uptime advancing
+// at every update.
+bool RunFace(const dockhost::DockletExports& docklet, const BarePictures& bare,
+             PerfDataAnswer& perf, Instance item, HWND window, Run* run, FaceRun* face) {
+  FaceSamples& s = face->samples;
+  uint32_t uptime = face->kind.first;
+  if (BareFaceLayout(uptime, run->leadingZeros).count != face->kind.digits)
+    uptime = NextUptime(uptime, face->kind, run->leadingZeros);
+  face->firstUptime = uptime;
+  for (int i = 0; i < run->warmup + run->updates; ++i) {
+    perf.Serve(dockhost::SystemUptimeBlock(uptime));  // no worker runs between updates
+    int64_t tickTime = 0;
+    if (!TimedUpdate(docklet, item, window, &tickTime)) {
+      printf("bench: update %d of the %d-digit faces did not arrive\n", i, face->kind.digits);
+      return false;
+    }
+    const FaceLayout layout = BareFaceLayout(uptime, run->leadingZeros);
+    if (i == run->warmup) {
+      face->bareDiffering = BareFaceAgainstItems(bare, layout, window);
+      AwaitWorkers(item);
+      run->readings.push_back(ReadAfter(face->warmupPhase));
+    }
+    const bool measured = i >= run->warmup;
+    // The bare drawing takes as long as an update, so it is sampled every tenth update:
+    // enough for its median, in the same run and under the same conditions. The bare
+    // thread start comes first, where a tick stands: just after an update has arrived.
+    if (i % BareEvery == 0) {
+      const int64_t bareThread = TimedBareThreadStart();
+      if (measured && bareThread >= 0) run->bareThread.push_back(Micro(bareThread));
+      FaceSteps steps;
+      const int64_t b0 = Now();
+      DrawBareFace(bare, layout, nullptr, &steps);
+      const int64_t b1 = Now();
+      const int64_t q = TimedPlatformQuery();
+      if (measured) {
+        s.bareDraw.push_back(Micro(b1 - b0));
+        s.bitmap.push_back(Micro(steps.bitmap));
+        s.digits.push_back(Micro(steps.digits));
+        s.title.push_back(Micro(steps.title));
+        s.gloss.push_back(Micro(steps.gloss));
+        s.platformQuery.push_back(Micro(q));
+      }
+    }
+    if (measured) {
+      face->lastUptime = uptime;
+      run->tick.push_back(Micro(tickTime));
+      const int64_t start = LastWorkerStart();
+      s.query.push_back(Micro(g_labelEnter - start));
+      s.label.push_back(Micro(g_labelExit - g_labelEnter));
+      s.render.push_back(Micro(g_overlayEnter - g_labelExit));
+      s.handover.push_back(Micro(g_overlayExit - g_overlayEnter));
+      s.worker.push_back(Micro(g_overlayExit - start));
+    }
+    uptime = NextUptime(uptime, face->kind, run->leadingZeros);
+  }
+  if (face->bareDiffering)
+    printf("bench: the bare drawing of a %d-digit face differs from the docklet's in %d "
+           "pixels\n", face->kind.digits, face->bareDiffering);
   return true;
 }
 
@@ -264,159 +355,258 @@ bool TickDuringDrawing(const dockhost::DockletExports& docklet, HeldDrawing& dra
   return arrived;
 }
 
-// Ticks and bare thread starts in turn, each after a pause of PauseMs.
+// Ticks and bare thread starts in turn, each after a pause of PauseMs; which of the two
+// comes first alternates, so that neither always follows the other's work.
 bool PausedTicks(const dockhost::DockletExports& docklet, Instance item, HWND window, Run* run) {
-  Samples& s = run->samples;
   for (int i = 0; i < run->pausedTicks; ++i) {
-    Sleep(PauseMs);
-    int64_t tickTime = 0;
-    if (!TimedUpdate(docklet, item, window, &tickTime)) {
-      printf("bench: the update of tick %d after a pause did not arrive\n", i);
-      return false;
+    for (int turn = 0; turn < 2; ++turn) {
+      Sleep(PauseMs);
+      if ((turn + i) % 2 == 0) {
+        int64_t tickTime = 0;
+        if (!TimedUpdate(docklet, item, window, &tickTime)) {
+          printf("bench: the update of tick %d after a pause did not arrive\n", i);
+          return false;
+        }
+        run->pausedTick.push_back(Micro(tickTime));
+        AwaitWorkers(item);
+      } else {
+        const int64_t bare = TimedBareThreadStart();
+        if (bare >= 0) run->pausedBareThread.push_back(Micro(bare));
+      }
     }
-    s.pausedTick.push_back(Micro(tickTime));
-    AwaitWorkers(item);
-    Sleep(PauseMs);
-    const int64_t bare = TimedBareThreadStart();
-    if (bare >= 0) s.pausedBareThread.push_back(Micro(bare));
   }
   return true;
 }
 
-// The updates of `item`, its growth taken over the measured ones with the item alive and
-// no worker thread left at either end, then the ticks in a drawing and after a pause.
+// The updates of `item`, face kind after face kind, then the ticks in a drawing and
+// after a pause; the process read with the item alive and no worker left after each.
 bool RunUpdates(const dockhost::DockletExports& docklet, const BarePictures& bare,
-                HeldDrawing& drawing, Instance item, HWND window, Run* run) {
-  Samples& s = run->samples;
-  s.Reserve(run->updates);
+                PerfDataAnswer& perf, HeldDrawing& drawing, Instance item, HWND window,
+                Run* run) {
   const int64_t runStart = Now();
-  bool arrived = true;
-  for (int i = 0; i < run->warmup + run->updates && arrived; ++i) {
-    if (i == run->warmup) {
-      AwaitWorkers(item);
-      run->before = dockhost::ReadProcessCounters();
-    }
-    int64_t tickTime = 0;
-    arrived = TimedUpdate(docklet, item, window, &tickTime);
-    if (!arrived) printf("bench: update %d did not arrive\n", i);
-    // The bare drawing takes as long as an update, so it is sampled every tenth update:
-    // enough for its median, in the same run and under the same conditions. The bare
-    // thread start comes first, where a tick stands: just after an update has arrived.
-    if (i % BareEvery == 0) {
-      const int64_t bareThread = TimedBareThreadStart();
-      if (i >= run->warmup && bareThread >= 0) s.bareThread.push_back(Micro(bareThread));
-      int64_t b0 = Now();
-      DrawBareFace(bare, run->bareLayout);
-      if (i >= run->warmup) s.bareDraw.push_back(Micro(Now() - b0));
-    }
-    if (i >= run->warmup && (i - run->warmup + 1) % 10000 == 0)
-      fprintf(stderr, "bench: %d updates\n", i - run->warmup + 1);
-    if (i < run->warmup) continue;
-    s.tick.push_back(Micro(tickTime));
-    s.query.push_back(Micro(g_labelEnter - g_workerStart));
-    s.label.push_back(Micro(g_labelExit - g_labelEnter));
-    s.render.push_back(Micro(g_overlayEnter - g_labelExit));
-    s.handover.push_back(Micro(g_overlayExit - g_overlayEnter));
-    s.worker.push_back(Micro(g_overlayExit - g_workerStart));
+  static const char* const warmup[] = {"4-digit warm-up", "6-digit warm-up", "9-digit warm-up"};
+  static const char* const measured[] = {"4-digit faces", "6-digit faces", "9-digit faces"};
+  for (int k = 0; k < FaceKinds; ++k) {
+    FaceRun& face = run->faces[k];
+    face.kind = Faces[k];
+    face.warmupPhase = warmup[k];
+    face.measuredPhase = measured[k];
+    if (!RunFace(docklet, bare, perf, item, window, run, &face)) return false;
+    if (!AwaitWorkers(item)) printf("bench: a worker thread had not ended\n");
+    run->readings.push_back(ReadAfter(face.measuredPhase));
   }
   run->seconds = Micro(Now() - runStart) / 1e6;
-  if (!arrived) return false;
-  if (!AwaitWorkers(item)) printf("bench: a worker thread had not ended at the end\n");
-  run->after = dockhost::ReadProcessCounters();
   // Each of these costs two whole updates; a thousand give a steady median.
   const int ticksInDrawing = std::min(DrawingTicksAtMost, std::max(1, run->updates / BareEvery));
+  bool arrived = true;
   for (int i = 0; i < ticksInDrawing && arrived; ++i) {
     int64_t tickTime = 0;
     arrived = TickDuringDrawing(docklet, drawing, item, window, &tickTime);
     if (!arrived) printf("bench: the update of tick %d in a drawing did not arrive\n", i);
-    s.tickInDrawing.push_back(Micro(tickTime));
+    run->tickInDrawing.push_back(Micro(tickTime));
   }
-  return arrived && PausedTicks(docklet, item, window, run);
+  if (!arrived) return false;
+  AwaitWorkers(item);
+  run->readings.push_back(ReadAfter("ticks in a drawing"));
+  if (!PausedTicks(docklet, item, window, run)) return false;
+  AwaitWorkers(item);
+  run->readings.push_back(ReadAfter("paused ticks"));
+  return true;
 }
 
 void PrintStart(const char* what, const StartFigures& f) {
-  printf("  %-34s %9.1f %11.1f %10.1f\n", what, Median(f.create), Median(f.label),
-         Median(f.face));
+  printf("  %-30s %14s %14s %14s\n", what, Figure(f.create).c_str(), Figure(f.label).c_str(),
+         Figure(f.face).c_str());
+}
+
+// One line of the faces' table: a figure for each kind of face.
+void FaceRow(const Run& run, const char* what,
+             std::vector<double> FaceSamples::*samples) {
+  printf("  %-36s", what);
+  for (const FaceRun& f : run.faces) printf(" %16s", Figure(f.samples.*samples).c_str());
+  printf("\n");
+}
+
+// A step's median as a share of the whole bare drawing's.
+void StepRow(const Run& run, const char* what, std::vector<double> FaceSamples::*samples) {
+  printf("  %-36s", what);
+  for (const FaceRun& f : run.faces) {
+    char text[48];
+    snprintf(text, sizeof text, "%s (%2.0f%%)", Figure(f.samples.*samples).c_str(),
+             100.0 * Ratio(Median(f.samples.*samples), Median(f.samples.bareDraw)));
+    printf(" %22s", text);
+  }
+  printf("\n");
 }
 
 void PrintReport(const Run& run) {
-  const Samples& s = run.samples;
-  printf("Kestrune benchmark: %d updates in %.1f s (after %d warm-up updates)\n", run.updates,
-         run.seconds, run.warmup);
-  printf("medians, microseconds per update:\n");
-  printf("  worker, whole update        %9.1f\n", Median(s.worker));
-  printf("    performance-data query    %9.1f\n", Median(s.query));
-  printf("    label                     %9.1f\n", Median(s.label));
-  printf("    face render               %9.1f\n", Median(s.render));
-  printf("    hand-over                 %9.1f\n", Median(s.handover));
-  printf("  host thread, per tick       %9.1f  (%.1f%% of the worker)\n", Median(s.tick),
-         100.0 * Ratio(Median(s.tick), Median(s.worker)));
-  printf("  bare CreateThread           %9.1f  (every %dth update)\n", Median(s.bareThread),
-         BareEvery);
-  printf("  tick / bare thread          %9.2f  (target: at most 1.2)\n",
-         Ratio(Median(s.tick), Median(s.bareThread)));
-  printf("  tick after a %u ms pause   %9.1f  (%zu ticks)\n", static_cast<unsigned>(PauseMs),
-         Median(s.pausedTick), s.pausedTick.size());
-  printf("  bare CreateThread, same     %9.1f  (%zu starts, each after the same pause)\n",
-         Median(s.pausedBareThread), s.pausedBareThread.size());
-  printf("  tick / bare thread, paused  %9.2f  (target: at most 1.2)\n",
-         Ratio(Median(s.pausedTick), Median(s.pausedBareThread)));
-  printf("  tick while a face is drawn  %9.1f  (%zu ticks, the drawing held up by a hook)\n",
-         Median(s.tickInDrawing), s.tickInDrawing.size());
-  printf("  tick in a drawing / tick    %9.3f  (target: at most 1.2)\n",
-         Ratio(Median(s.tickInDrawing), Median(s.tick)));
-  printf("  bare GDI+ drawing, same face %8.1f  (%d digits as the docklet places them; every %dth update)\n",
-         Median(s.bareDraw), run.bareLayout.count, BareEvery);
-  printf("  render / bare drawing       %9.2f  (pixels that differ from the docklet's face: %d)\n",
-         Ratio(Median(s.render), Median(s.bareDraw)), run.bareDiffering);
-  printf("item start, medians, microseconds from the OnCreate call:\n");
-  printf("  %-34s %9s %11s %10s\n", "", "returns", "first label", "first face");
-  char what[80];
+  printf("Kestrune benchmark: %d updates of each of %d faces in %.1f s (each after %d warm-up "
+         "updates), the uptime fed advancing at every update\n",
+         run.updates, FaceKinds, run.seconds, run.warmup);
+  printf("microseconds: the median +- half the interquartile range, as a share of the "
+         "median\n");
+  printf("  %-36s", "face");
+  for (const FaceRun& f : run.faces) {
+    char text[32];
+    snprintf(text, sizeof text, "%d digits", f.kind.digits);
+    printf(" %16s", text);
+  }
+  printf("\n  %-36s", "uptimes fed (s)");
+  for (const FaceRun& f : run.faces) {
+    char text[32];
+    snprintf(text, sizeof text, "%u-%u", f.firstUptime, f.lastUptime);
+    printf(" %16s", text);
+  }
+  printf("\nthe docklet's worker, per update:\n");
+  FaceRow(run, "whole update", &FaceSamples::worker);
+  FaceRow(run, "  query, parse, label text (stub)", &FaceSamples::query);
+  FaceRow(run, "  label (our dock's)", &FaceSamples::label);
+  FaceRow(run, "  face render", &FaceSamples::render);
+  FaceRow(run, "  hand-over (our dock's)", &FaceSamples::handover);
+  printf("the same face by bare GDI+ calls, every %dth update, by step (share of the "
+         "drawing):\n", BareEvery);
+  FaceRow(run, "whole drawing", &FaceSamples::bareDraw);
+  StepRow(run, "  bitmap, graphics, tint; released", &FaceSamples::bitmap);
+  StepRow(run, "  digits, each halved", &FaceSamples::digits);
+  StepRow(run, "  title path built and filled", &FaceSamples::title);
+  StepRow(run, "  gloss stretched 128 to 127", &FaceSamples::gloss);
+  printf("  %-36s", "render / bare drawing");
+  for (const FaceRun& f : run.faces)
+    printf(" %16.2f", Ratio(Median(f.samples.render), Median(f.samples.bareDraw)));
+  printf("\n  %-36s", "pixels differing from the docklet's");
+  for (const FaceRun& f : run.faces) printf(" %16d", f.bareDiffering);
+  printf("\nthe platform's performance-data query (RegQueryValueExW, HKEY_PERFORMANCE_DATA "
+         "\"2\", the docklet's read), every %dth update:\n", BareEvery);
+  FaceRow(run, "query and parse", &FaceSamples::platformQuery);
+  printf("  %-36s", "  10th and 90th percentile");
+  for (const FaceRun& f : run.faces) {
+    char text[32];
+    snprintf(text, sizeof text, "%.0f-%.0f", Quantile(f.samples.platformQuery, 0.1),
+             Quantile(f.samples.platformQuery, 0.9));
+    printf(" %16s", text);
+  }
+  printf("\n  %-36s", "  as a share of the face render");
+  for (const FaceRun& f : run.faces)
+    printf(" %15.0f%%", 100.0 * Ratio(Median(f.samples.platformQuery), Median(f.samples.render)));
+  std::vector<double> worker;
+  for (const FaceRun& f : run.faces)
+    worker.insert(worker.end(), f.samples.worker.begin(), f.samples.worker.end());
+  printf("\nthe host thread, per tick (all faces):\n");
+  printf("  %-36s %16s  (%.1f%% of the worker)\n", "tick", Figure(run.tick).c_str(),
+         100.0 * Ratio(Median(run.tick), Median(worker)));
+  printf("  %-36s %16s  (%zu, every %dth update)\n", "bare CreateThread",
+         Figure(run.bareThread).c_str(), run.bareThread.size(), BareEvery);
+  printf("  %-36s %16.2f  (target: at most 1.2)\n", "tick / bare thread",
+         Ratio(Median(run.tick), Median(run.bareThread)));
+  char what[64];
+  snprintf(what, sizeof what, "tick after a %u ms pause", static_cast<unsigned>(PauseMs));
+  printf("  %-36s %16s  (%zu ticks)\n", what, Figure(run.pausedTick).c_str(),
+         run.pausedTick.size());
+  printf("  %-36s %16s  (%zu starts, each after the same pause)\n", "bare CreateThread, same",
+         Figure(run.pausedBareThread).c_str(), run.pausedBareThread.size());
+  printf("  %-36s %16.2f  (target: at most 1.2)\n", "tick / bare thread, paused",
+         Ratio(Median(run.pausedTick), Median(run.pausedBareThread)));
+  std::vector<double> pairs;
+  for (size_t i = 0; i < std::min(run.pausedTick.size(), run.pausedBareThread.size()); ++i)
+    pairs.push_back(Ratio(run.pausedTick[i], run.pausedBareThread[i]));
+  printf("  %-36s %16s  (tick / bare start of each pair)\n", "  the pairs' ratios",
+         Figure(pairs, 2).c_str());
+  printf("  %-36s %16s  (%zu ticks, the drawing held up by a hook)\n",
+         "tick while a face is drawn", Figure(run.tickInDrawing).c_str(),
+         run.tickInDrawing.size());
+  printf("  %-36s %16.3f  (target: at most 1.2)\n", "tick in a drawing / tick",
+         Ratio(Median(run.tickInDrawing), Median(run.tick)));
+  printf("item start, microseconds from the OnCreate call:\n");
+  printf("  %-30s %14s %14s %14s\n", "", "returns", "first label", "first face");
   snprintf(what, sizeof what, "first item of a process (%zu)", run.firstItem.face.size());
   PrintStart(what, run.firstItem);
   snprintf(what, sizeof what, "a later item (%zu)", run.laterItem.face.size());
   PrintStart(what, run.laterItem);
-  printf("process, over the measured updates (the item alive, no worker left):\n");
-  PrintCounters("before", run.before);
-  PrintCounters("after", run.after);
-  printf("  growth: private bytes %+lld, kernel handles %+d, GDI objects %+d\n",
-         static_cast<long long>(run.after.privateBytes) -
-             static_cast<long long>(run.before.privateBytes),
-         run.after.kernelHandles - run.before.kernelHandles,
-         run.after.gdiObjects - run.before.gdiObjects);
+  printf("process after each phase (the item alive, no worker left), growth from the one "
+         "before:\n");
+  printf("  %-30s %12s %14s %8s %8s\n", "after", "heap bytes", "private bytes", "handles", "GDI");
+  for (size_t i = 0; i < run.readings.size(); ++i) {
+    const Reading& r = run.readings[i];
+    if (i == 0) {
+      printf("  %-30s %12zu %14zu %8d %8d\n", r.phase, r.heapBytes, r.process.privateBytes,
+             r.process.kernelHandles, r.process.gdiObjects);
+      continue;
+    }
+    const Reading& p = run.readings[i - 1];
+    printf("  %-30s %+12lld %+14lld %+8d %+8d\n", r.phase,
+           static_cast<long long>(r.heapBytes) - static_cast<long long>(p.heapBytes),
+           static_cast<long long>(r.process.privateBytes) -
+               static_cast<long long>(p.process.privateBytes),
+           r.process.kernelHandles - p.process.kernelHandles,
+           r.process.gdiObjects - p.process.gdiObjects);
+  }
 }
 
 std::string Usage() {
   return std::string(
              "usage: bench --folder DOCKLET_FOLDER [--updates N]\n"
+             "       bench --folder DOCKLET_FOLDER --items N [--seconds S]\n"
              "  --folder DIR        docklet folder holding Kestrune.dll and the icons image set\n"
-             "  --updates N         measured updates, after a warm-up of a tenth of them up to\n"
-             "                      100 (default 10000)\n"
+             "  --updates N         measured updates of each face (four, six and nine digits),\n"
+             "                      each after a warm-up of a tenth of them up to 100\n"
+             "                      (default 3000; past 9,900 the four-digit faces start over)\n"
              "  --first-item        only time the start of this process's first item, on one\n"
-             "                      line (the bench runs itself so for that figure)\n") +
+             "                      line (the bench runs itself so for that figure)\n"
+             "  --items N           instead: N items ticking once a second on their own\n"
+             "                      timers, the platform answering the query; the process's\n"
+             "                      CPU time per item per second, memory and handles per item\n"
+             "  --seconds S         how long the items tick, after a warm-up (default 60)\n") +
          dockhost::CommonOptionsUsage +
          "Exit status: 0 after the report, 2 for a command line that cannot be followed or a\n"
          "docklet folder without Kestrune.dll, 1 when the run could not be made.\n";
 }
 
+struct Options {
+  std::string folder;
+  int updates = 3000, items = 0, seconds = 60;
+  bool firstItem = false;
+};
+
 // -1 to run; otherwise the exit status, after the usage or the reason.
-int ParseOptions(int argc, char** argv, std::string* folder, int* updates, bool* firstItem) {
+int ParseOptions(int argc, char** argv, Options* o) {
   dockhost::OptionReader<char> options("bench", dockhost::ProgramArguments(argc, argv));
+  bool updatesGiven = false, secondsGiven = false;
   while (options.Next()) {
-    if (options.Is("--folder")) options.Value(folder, "a folder");
-    else if (options.Is("--updates")) options.Number(1, 100000000, updates);
-    else if (options.Is("--first-item")) *firstItem = true;
+    if (options.Is("--folder")) options.Value(&o->folder, "a folder");
+    else if (options.Is("--updates")) updatesGiven = options.Number(1, 100000000, &o->updates);
+    else if (options.Is("--first-item")) o->firstItem = true;
+    else if (options.Is("--items")) options.Number(1, 256, &o->items);
+    else if (options.Is("--seconds")) secondsGiven = options.Number(1, 86400, &o->seconds);
     else options.Unknown();
   }
-  if (options.complete() && folder->empty()) options.Fail("--folder is needed");
+  if (options.complete() && o->folder.empty()) options.Fail("--folder is needed");
+  if (options.complete() && o->items && (updatesGiven || o->firstItem))
+    options.Fail("--items measures items on their own timers: no --updates or --first-item");
+  if (options.complete() && !o->items && secondsGiven)
+    options.Fail("--seconds is for --items");
   const int status = options.Finish(Usage());
   if (status >= 0) return status;
   std::string dll, missing;
-  if (!dockhost::FindDockletFile(*folder, &dll, &missing)) {
+  if (!dockhost::FindDockletFile(o->folder, &dll, &missing)) {
     fprintf(stderr, "bench: %s\n", missing.c_str());
     return 2;
   }
   return -1;
+}
+
+// Every sample's room, taken before the first reading of the process, so that the
+// figures' own storage does not show as growth.
+void ReserveSamples(Run* run) {
+  for (FaceRun& face : run->faces) face.samples.Reserve(run->updates);
+  for (std::vector<double>* v : {&run->tick, &run->bareThread})
+    v->reserve(FaceKinds * static_cast<size_t>(run->updates + run->warmup));
+  run->tickInDrawing.reserve(DrawingTicksAtMost);
+  run->pausedTick.reserve(run->pausedTicks);
+  run->pausedBareThread.reserve(run->pausedTicks);
+  run->laterItem.create.reserve(run->laterItems);
+  run->laterItem.label.reserve(run->laterItems);
+  run->laterItem.face.reserve(run->laterItems);
+  run->readings.reserve(16);
 }
 
 // The item starts: this process's first item (kept for the updates), the first items
@@ -435,75 +625,65 @@ Instance StartItems(const dockhost::DockletExports& docklet, const std::string& 
     run->firstItem.Add(times);
   }
   HWND laterWindow = NewDockletWindow();
-  for (int i = 0; i < run->laterItems; ++i) {
+  // Two lives first, so that what a first later item leaves in the platform's caches is
+  // there before the reading.
+  for (int i = 0; i < 2 + run->laterItems; ++i) {
+    if (i == 2) run->readings.push_back(ReadAfter("(before the later items)"));
     Instance later = StartItem(docklet, laterWindow, &times);
     if (!later) break;
-    run->laterItem.Add(times);
+    if (i >= 2) run->laterItem.Add(times);
     docklet.destroy(later, laterWindow);
     AwaitWorkers(nullptr);
   }
   DestroyWindow(laterWindow);
+  run->readings.push_back(ReadAfter("later items made and destroyed"));
   return item;
-}
-
-// The bare face against the newest face the item handed over: what the render is held
-// against must be the same picture.
-int BareFaceAgainstItems(const BarePictures& bare, const FaceLayout& layout, HWND window) {
-  GpBitmap* mine = nullptr;
-  DrawBareFace(bare, layout, &mine);
-  int differing = FaceSize * FaceSize;
-  dockhost::WithLatestOverlay(window, [&](MsvcImage* face) {
-    differing = DifferingPixels(mine, static_cast<GpImage*>(NativeOf(face)));
-  });
-  if (mine) GdipDisposeImage(mine);
-  return differing;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder;
-  Run run;
-  run.updates = 10000;
-  bool firstItemOnly = false;
-  const int parsed = ParseOptions(argc, argv, &folder, &run.updates, &firstItemOnly);
+  Options o;
+  const int parsed = ParseOptions(argc, argv, &o);
   if (parsed >= 0) return parsed;
+  Run run;
+  run.updates = o.updates;
   run.warmup = std::min(100, run.updates / 10);
-  run.pausedTicks = std::min(PausedTicksAtMost, std::max(3, run.updates / 100));
-  run.firstItemProcesses = std::min(FirstItemProcessesAtMost, std::max(2, run.updates / 100));
-  run.laterItems = std::min(LaterItemsAtMost, std::max(3, run.updates / 100));
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  g_tickToMicro = 1e6 / static_cast<double>(frequency.QuadPart);
+  run.pausedTicks = std::min(PausedTicksAtMost, std::max(3, run.updates / 20));
+  run.firstItemProcesses = std::min(FirstItemProcessesAtMost, std::max(2, run.updates / 75));
+  run.laterItems = std::min(LaterItemsAtMost, std::max(3, run.updates / 50));
   g_updated = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
   ScopedGdiplus gdiplus;
   dockhost::DockletExports docklet;
   std::string error;
-  if (!dockhost::LoadDocklet(folder, &docklet, &error)) {
+  if (!dockhost::LoadDocklet(o.folder, &docklet, &error)) {
     printf("bench: %s\n", error.c_str());
     return 1;
   }
+  if (!WatchWorkers(docklet.module)) {
+    printf("bench: Kestrune.dll imports no CreateThread\n");
+    return 1;
+  }
+  const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(o.folder);
+  if (o.items) return MeasureItemCost(docklet, where, o.items, o.seconds);
+
   PerfDataAnswer perf(docklet.module);
-  perf.Serve(dockhost::SystemUptimeBlock(BenchUptime));
-  ImportPatch thread(docklet.module, "kernel32.dll", "CreateThread",
-                     reinterpret_cast<void*>(TimedCreateThread));
+  perf.Serve(dockhost::SystemUptimeBlock(Faces[0].first));
   ImportPatch lookup(docklet.module, "kernel32.dll", "GetProcAddress",
                      reinterpret_cast<void*>(TimedGetProcAddress));
   HeldDrawing drawing(docklet.module);
-  if (!perf.active() || !thread.active() || !lookup.active() || !drawing.active()) {
+  if (!perf.active() || !lookup.active() || !drawing.active()) {
     printf("bench: Kestrune.dll lacks an import this bench needs\n");
     return 1;
   }
-  g_realCreateThread = thread.original<CreateThreadFn>();
   g_realGetProcAddress = lookup.original<GetProcAddressFn>();
 
-  const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(folder);
   dockhost::Reset();
   dockhost::SetRecording(false);  // the record would grow with every update
   dockhost::SetDefaultFolders(where.root, where.relative);
   HWND window = NewDockletWindow();
-  if (firstItemOnly) {
+  if (o.firstItem) {
     StartTimes times;
     Instance item = StartItem(docklet, window, &times);
     if (!item) return 1;
@@ -515,16 +695,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   BarePictures bare(where.root + where.relative + "icons\\");
-  Instance item = StartItems(docklet, folder, window, &run);
+  ReserveSamples(&run);
+  CommitThreadRecords();
+  Instance item = StartItems(docklet, o.folder, window, &run);
   if (!item) return 1;
-  // The docklet's own places for the digits of the uptime fed, with the item's setting.
-  run.bareLayout = BareFaceLayout(
-      BenchUptime, dockhost::SettingsOf(static_cast<DockletInstance*>(item)).showLeadingZeros);
-  run.bareDiffering = BareFaceAgainstItems(bare, run.bareLayout, window);
-  if (run.bareDiffering)
-    printf("bench: the bare drawing differs from the docklet's face in %d pixels\n",
-           run.bareDiffering);
-  const bool ran = RunUpdates(docklet, bare, drawing, item, window, &run);
+  // The faces' digits are the docklet's own layout's, with the item's setting.
+  run.leadingZeros = dockhost::SettingsOf(static_cast<DockletInstance*>(item)).showLeadingZeros;
+  if (run.leadingZeros) {
+    printf("bench: the item shows leading zeros, so every face has nine digits\n");
+    return 1;
+  }
+  const bool ran = RunUpdates(docklet, bare, perf, drawing, item, window, &run);
   docklet.destroy(item, window);
   AwaitWorkers(nullptr);
   dockhost::Reset();

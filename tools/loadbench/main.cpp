@@ -8,6 +8,7 @@
 // them. Then the time of one load and unload of each DLL, taken in turns.
 #include <windows.h>
 #include <stdio.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -19,6 +20,8 @@
 #include "dockhost/options.h"
 #include "dockhost/program.h"
 #include "platform/gdiplus_session.h"
+#include "platform/win32_objects.h"
+#include "tools/common/thread_records.h"
 #include "ui/menu_model.h"
 
 namespace {
@@ -89,11 +92,139 @@ class DockletWindow {
 
 double PerThousand(double grown, int cycles) { return cycles ? grown * 1000.0 / cycles : 0; }
 
+// Where the committed private memory is: in the heaps' own regions (their blocks in use,
+// their free blocks, the rest their bookkeeping) or outside every heap (thread stacks,
+// the platform's own pages). Committed memory that a heap keeps after its blocks were
+// freed shows as free heap bytes, not as heap bytes in use.
+struct MemoryPlaces {
+  long long heapCommitted = 0, heapFree = 0, outsideHeaps = 0;
+  int heapRegions = 0;
+};
+// The committed private regions of the address space, to name what grew outside the
+// heaps: its place, size, protection and the reservation it lies in.
+struct Region {
+  uintptr_t base, size, allocationBase;
+  DWORD protect;
+  bool operator<(const Region& o) const { return base < o.base; }
+};
+// Into fixed room, so that the reading takes nothing from the heaps it reads.
+struct Regions {
+  static const int Room = 4096;
+  Region at[Room];
+  int count = 0;
+};
+void ReadCommittedPrivateRegions(Regions* regions) {
+  regions->count = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (BYTE* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;) {
+    if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE && regions->count < Regions::Room)
+      regions->at[regions->count++] = {reinterpret_cast<uintptr_t>(info.BaseAddress),
+                                       info.RegionSize,
+                                       reinterpret_cast<uintptr_t>(info.AllocationBase),
+                                       info.Protect};
+    BYTE* next = static_cast<BYTE*>(info.BaseAddress) + info.RegionSize;
+    if (next <= at) break;
+    at = next;
+  }
+}
+Regions g_regionsBefore, g_regionsAfter;
+
+// The size of the reservation that starts at `base`.
+uintptr_t ReservationSize(uintptr_t base) {
+  uintptr_t size = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (uintptr_t at = base; VirtualQuery(reinterpret_cast<void*>(at), &info, sizeof info) &&
+                            reinterpret_cast<uintptr_t>(info.AllocationBase) == base;
+       at += info.RegionSize)
+    size += info.RegionSize;
+  return size;
+}
+
+// Which live thread of the process has its stack in the reservation at `base`: its id,
+// or 0 when none has.
+DWORD StackOwner(uintptr_t base) {
+  typedef LONG(WINAPI * QueryThreadFn)(HANDLE, int, void*, ULONG, ULONG*);
+  static auto query = reinterpret_cast<QueryThreadFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  struct BasicInformation {
+    LONG exitStatus;
+    void* teb;
+    void* clientId[2];
+    ULONG_PTR affinity;
+    LONG priority, basePriority;
+  };
+  const OwnedFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));  // invalid, not null, when it fails
+  if (!snapshot.valid() || !query) return 0;
+  DWORD owner = 0;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more && !owner;
+       more = Thread32Next(snapshot.get(), &entry)) {
+    if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    const OwnedHandle thread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID));
+    if (!thread.valid()) continue;
+    BasicInformation info = {};
+    if (query(thread.get(), 0 /* ThreadBasicInformation */, &info, sizeof info, nullptr) == 0 &&
+        info.teb) {
+      const NT_TIB* tib = static_cast<const NT_TIB*>(info.teb);
+      MEMORY_BASIC_INFORMATION stack = {};
+      VirtualQuery(static_cast<const BYTE*>(tib->StackBase) - 1, &stack, sizeof stack);
+      if (reinterpret_cast<uintptr_t>(stack.AllocationBase) == base) owner = entry.th32ThreadID;
+    }
+  }
+  return owner;
+}
+
+void PrintNewRegions(const Regions& before, const Regions& after) {
+  int shown = 0;
+  for (int i = 0; i < after.count; ++i) {
+    const Region& r = after.at[i];
+    bool same = false;
+    for (int j = 0; j < before.count && !same; ++j)
+      same = before.at[j].base == r.base && before.at[j].size == r.size;
+    if (same || shown++ >= 8) continue;
+    printf("    committed at %08lx: %lu bytes, protection %#lx, in a reservation of %lu bytes at "
+           "%08lx\n",
+           static_cast<unsigned long>(r.base), static_cast<unsigned long>(r.size),
+           static_cast<unsigned long>(r.protect),
+           static_cast<unsigned long>(ReservationSize(r.allocationBase)),
+           static_cast<unsigned long>(r.allocationBase));
+    if (r.allocationBase == ThreadRecordsReservation())
+      printf("      Wine's block of thread records (64 KB per thread alive at once)\n");
+    else if (const DWORD owner = StackOwner(r.allocationBase))
+      printf("      the stack of thread %lu%s\n", static_cast<unsigned long>(owner),
+             owner == GetCurrentThreadId() ? ", the dock's own" : "");
+  }
+}
+
+MemoryPlaces ReadMemoryPlaces(size_t privateBytes) {
+  MemoryPlaces m;
+  HANDLE heaps[256];
+  const DWORD count = std::min<DWORD>(256, GetProcessHeaps(256, heaps));
+  for (DWORD i = 0; i < count; ++i) {
+    const bool locked = HeapLock(heaps[i]);
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_REGION) {
+        m.heapCommitted += entry.Region.dwCommittedSize;
+        ++m.heapRegions;
+      } else if (!(entry.wFlags & (PROCESS_HEAP_ENTRY_BUSY | PROCESS_HEAP_UNCOMMITTED_RANGE))) {
+        m.heapFree += entry.cbData;
+      }
+    }
+    if (locked) HeapUnlock(heaps[i]);
+  }
+  m.outsideHeaps = static_cast<long long>(privateBytes) - m.heapCommitted;
+  return m;
+}
+
 // Runs `cycles` cycles and prints what they left behind, per 1,000; false on a failed cycle.
 bool Measure(const char* what, const std::string& dll, const dockhost::ItemRun* life,
              int cycles) {
   if (cycles <= 0) return true;
   const dockhost::LoadFigures before = dockhost::ReadLoadFigures();
+  const MemoryPlaces placesBefore = ReadMemoryPlaces(before.privateBytes);
+  ReadCommittedPrivateRegions(&g_regionsBefore);
   const DWORD since = GetTickCount();
   std::string error;
   for (int i = 0; i < cycles; ++i) {
@@ -114,6 +245,19 @@ bool Measure(const char* what, const std::string& dll, const dockhost::ItemRun* 
          PerThousand(static_cast<double>(after.privateBytes) -
                          static_cast<double>(before.privateBytes),
                      cycles));
+  const MemoryPlaces placesAfter = ReadMemoryPlaces(after.privateBytes);
+  if (after.privateBytes != before.privateBytes)
+    printf("  %-34s committed private %+lld: in the heaps' regions %+lld (their free blocks "
+           "%+lld; regions %d to %d), outside every heap %+lld\n",
+           "where it is:",
+           static_cast<long long>(after.privateBytes) - static_cast<long long>(before.privateBytes),
+           placesAfter.heapCommitted - placesBefore.heapCommitted,
+           placesAfter.heapFree - placesBefore.heapFree, placesBefore.heapRegions,
+           placesAfter.heapRegions, placesAfter.outsideHeaps - placesBefore.outsideHeaps);
+  if (after.privateBytes != before.privateBytes) {
+    ReadCommittedPrivateRegions(&g_regionsAfter);
+    PrintNewRegions(g_regionsBefore, g_regionsAfter);
+  }
   fflush(stdout);
   return true;
 }
@@ -140,6 +284,14 @@ double Median(std::vector<int64_t> v) {
   return Microseconds(v[v.size() / 2]);
 }
 
+// Half the interquartile range, as a share of the median.
+double Spread(std::vector<int64_t> v) {
+  std::sort(v.begin(), v.end());
+  const double m = static_cast<double>(v[v.size() / 2]);
+  const double half = static_cast<double>(v[v.size() * 3 / 4] - v[v.size() / 4]) / 2;
+  return m > 0 ? 100.0 * half / m : 0.0;
+}
+
 // Loads of the two in turns, so that whatever the machine does meanwhile falls on both.
 bool TimeLoads(const std::string& dll, const std::string& empty, int pairs) {
   std::vector<int64_t> docklet, bare;
@@ -153,9 +305,9 @@ bool TimeLoads(const std::string& dll, const std::string& empty, int pairs) {
     bare.push_back(b);
   }
   const double k = Median(docklet), e = Median(bare);
-  printf("one load+unload, median of %d in turns: Kestrune.dll %.1f us, empty DLL %.1f us "
-         "(%.2f times)\n",
-         pairs, k, e, e > 0 ? k / e : 0.0);
+  printf("one load+unload, median of %d in turns (+- half the interquartile range): "
+         "Kestrune.dll %.1f us +-%.0f%%, empty DLL %.1f us +-%.0f%% (%.2f times)\n",
+         pairs, k, Spread(docklet), e, Spread(bare), e > 0 ? k / e : 0.0);
   return true;
 }
 
@@ -182,7 +334,9 @@ int main(int argc, char** argv) {
   life.menuChoice = MenuShowLeadingZeros;
 
   // Whatever the process keeps after a first use (the platform's DLLs' own state, GDI+,
-  // the dialog's classes) is taken before the first figures.
+  // the dialog's classes, the records of the most threads alive at once) is taken before
+  // the first figures.
+  CommitThreadRecords();
   std::string error;
   for (int i = 0; i < 5; ++i) {
     if (!dockhost::LoadCycle(dll, nullptr, &error) || !dockhost::LoadCycle(o.empty, nullptr, &error)) {

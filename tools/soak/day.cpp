@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/item_record.h"
+#include "dockhost/load_cycle.h"
 #include "dockhost/object_census.h"
 #include "dockhost/perf_answer.h"
 #include "dockhost/perf_block.h"
@@ -126,10 +127,12 @@ bool Day::Second() {
   const int tenth = plan_.updates >= 10 ? plan_.updates / 10 : 1;
   if (second_ > plan_.warmup && (second_ - plan_.warmup) % tenth == 0) {
     dockhost::ProcessCounters c = dockhost::ReadProcessCounters();
-    printf("  %6d s simulated, %7.1f s run: private bytes %9zu, kernel handles %4d, "
-           "GDI objects %4d, GDI+ objects %3d\n",
-           second_ - plan_.warmup, Seconds(measuredSince_), c.privateBytes, c.kernelHandles,
-           c.gdiObjects, Census().live());
+    const size_t heap = dockhost::HeapBytesInUse();
+    printf("  %6d s simulated, %7.1f s run: heap bytes %+8lld, private bytes %9zu, kernel "
+           "handles %4d, GDI objects %4d, GDI+ objects %3d\n",
+           second_ - plan_.warmup, Seconds(measuredSince_),
+           static_cast<long long>(heap) - static_cast<long long>(start_.heapBytes),
+           c.privateBytes, c.kernelHandles, c.gdiObjects, Census().live());
     fflush(stdout);
   }
   return true;

@@ -9,11 +9,19 @@
 
 struct Item;
 
+// The dialog's own time apart from the script's pacing, in microseconds: from the call
+// that opens it to the end of its WM_INITDIALOG, and from the press of OK or Cancel to
+// the return of that call.
+struct DialogTimes {
+  double opening = 0, closing = 0;
+};
+
 struct DialogPlan {
   bool ok = true;
   int serial = 0;  // varies the keys, the font and the colour from one dialog to the next
   // Run while the dialog is up, as the dock's ticks keep coming; false is a fault.
   std::function<bool()> whileOpen;
+  DialogTimes* times = nullptr;  // given: the dialog's opening and closing are timed
 };
 
 struct DialogTotals {

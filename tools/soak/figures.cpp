@@ -7,11 +7,16 @@
 #include <map>
 #include <string>
 
+#include "dockhost/load_cycle.h"
 #include "dockhost/object_census.h"
 
 namespace {
 
 const size_t AllowedPrivateGrowth = 1 << 20;
+// What the heap in use may differ by between two moments with nothing leaked: an
+// item's settings decide some of what is held (two 128 x 128 faces' worth). A leak of a
+// byte per update passes it within half a simulated day of three items.
+const size_t AllowedHeapGrowth = 2 * (128 * 128 * 4 + 1024);
 
 typedef LONG(WINAPI* NtQueryObjectFn)(HANDLE, int, void*, ULONG, ULONG*);
 
@@ -79,7 +84,7 @@ void PrintNewHandles(const dockhost::LiveHandles& start, const dockhost::LiveHan
 }  // namespace
 
 Figures ReadFigures(const dockhost::ObjectCensus& census) {
-  return {dockhost::ReadProcessCounters(),
+  return {dockhost::HeapBytesInUse(), dockhost::ReadProcessCounters(),
           {census.live(), census.liveMemory(), census.liveMenus()},
           dockhost::ReadLiveHandles()};
 }
@@ -89,6 +94,7 @@ void PrintFigures(const Figures& start, const Figures& end) {
   auto row = [](const char* name, long long a, long long b) {
     printf("  %-24s %12lld %12lld %+12lld\n", name, a, b, b - a);
   };
+  row("heap bytes in use", start.heapBytes, end.heapBytes);
   row("private bytes", start.process.privateBytes, end.process.privateBytes);
   row("kernel handles", start.process.kernelHandles, end.process.kernelHandles);
   row("GDI objects", start.process.gdiObjects, end.process.gdiObjects);
@@ -101,15 +107,18 @@ void PrintFigures(const Figures& start, const Figures& end) {
 bool Verdict(const Figures& start, const Figures& end) {
   long long privateGrowth = static_cast<long long>(end.process.privateBytes) -
                             static_cast<long long>(start.process.privateBytes);
-  bool ok = end.process.kernelHandles <= start.process.kernelHandles &&
+  const long long heapGrowth = static_cast<long long>(end.heapBytes) -
+                               static_cast<long long>(start.heapBytes);
+  bool ok = heapGrowth <= static_cast<long long>(AllowedHeapGrowth) &&
+            end.process.kernelHandles <= start.process.kernelHandles &&
             end.process.gdiObjects <= start.process.gdiObjects &&
             end.census.gdiplusLive <= start.census.gdiplusLive &&
             end.census.memoryLive <= start.census.memoryLive &&
             end.census.menusLive <= start.census.menusLive &&
             privateGrowth <= static_cast<long long>(AllowedPrivateGrowth);
-  printf("target: no growth in handles, GDI or GDI+ objects or menus; private bytes within "
-         "%zu of the start: %s\n",
-         AllowedPrivateGrowth, ok ? "met" : "NOT MET");
+  printf("target: no growth in handles, GDI or GDI+ objects or menus; heap bytes in use "
+         "within %zu and private bytes within %zu of the start: %s\n",
+         AllowedHeapGrowth, AllowedPrivateGrowth, ok ? "met" : "NOT MET");
   return ok;
 }
 

@@ -16,6 +16,7 @@ struct CensusFigures {
 };
 
 struct Figures {
+  size_t heapBytes;  // busy blocks of every heap, by the exact walk
   dockhost::ProcessCounters process;
   CensusFigures census;
   dockhost::LiveHandles handles;
@@ -28,5 +29,5 @@ Figures ReadFigures(const dockhost::ObjectCensus& census);
 void PrintFigures(const Figures& start, const Figures& end);
 
 // Prints whether the target is met, and returns it: nothing grew but private bytes,
-// and those by at most 1 MB.
+// and those by at most 1 MB; the heap bytes in use no more than at the start.
 bool Verdict(const Figures& start, const Figures& end);

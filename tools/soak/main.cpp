@@ -12,10 +12,11 @@
 //                                colour picked each time, OK and Cancel in turn
 //                                (tools/soak/dialog_turn.h).
 //
-// Both report committed private bytes, kernel handles and GDI objects (figures that mean
-// something under Wine, dockhost/process_counters.h), plus the GDI+ objects and popup
-// menus the docklet holds, at the start (after a warm-up) and at the end. The exit code
-// is 0 when nothing but private bytes grew and those by at most 1 MB.
+// Both report the heap bytes in use (the exact walk of every heap), committed private
+// bytes, kernel handles and GDI objects (figures that mean something under Wine,
+// dockhost/process_counters.h), plus the GDI+ objects and popup menus the docklet holds,
+// at the start (after a warm-up), along the way and at the end. The exit code is 0 when
+// nothing grew but the heap in use, by at most 130 KB, and private bytes, by at most 1 MB.
 #include <stdio.h>
 
 #include <string>
@@ -27,6 +28,7 @@
 #include "tools/soak/day.h"
 #include "tools/soak/dialog_turn.h"
 #include "tools/soak/host.h"
+#include "tools/common/thread_records.h"
 #include "ui/menu_model.h"
 
 namespace {
@@ -48,9 +50,9 @@ const char HelpEnd[] =
     "\n"
     "The docklet folder holds Kestrune.dll and its image sets; with two or more sets the\n"
     "dialogs switch between them.\n"
-    "Exit status: 0 when nothing but private bytes grew and those by at most 1 MB, 1 when\n"
-    "more grew or the run failed, 2 for a command line that cannot be followed or a\n"
-    "docklet folder that cannot be loaded.\n";
+    "Exit status: 0 when nothing grew but the heap in use, by at most 130 KB, and private\n"
+    "bytes, by at most 1 MB; 1 when more grew or the run failed; 2 for a command line that\n"
+    "cannot be followed or a docklet folder that cannot be loaded.\n";
 
 // "5,6,8": menu entries, each 0 (the menu dismissed) to the last entry's id.
 bool ParseMenuEntries(const std::string& list, std::vector<int>* out) {
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv, &o);
   if (parsed >= 0) return parsed;
   ScopedGdiplus gdiplus;
+  CommitThreadRecords();
   std::string error;
   if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances, o.day.UptimeOf(0), &error)) {
     fprintf(stderr, "soak: %s\n", error.c_str());

@@ -1,0 +1,15 @@
+// What a user pays for items of the docklet: `items` items, each on a window of its own
+// that hands every message to the docklet as a dock does, ticking on the docklet's own
+// one-second timers for `seconds`, the platform answering the performance-data query.
+// Reports the process's CPU time per item per second (the workers' thread starts and
+// ends included), and the heap, committed private memory, kernel handles and GDI
+// objects per item, with what grew over the run.
+#pragma once
+#include <string>
+
+#include "dockhost/docklet_exports.h"
+#include "dockhost/docklet_folder.h"
+
+// The exit status.
+int MeasureItemCost(const dockhost::DockletExports& docklet,
+                    const dockhost::DockletFolder<char>& where, int items, int seconds);
