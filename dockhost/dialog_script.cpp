@@ -74,6 +74,29 @@ HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption, DWORD thr
   return search.found;
 }
 
+namespace {
+struct OtherSearch {
+  const wchar_t* except;
+  HWND owner, found;
+};
+BOOL CALLBACK MatchOther(HWND window, LPARAM parameter) {
+  auto search = reinterpret_cast<OtherSearch*>(parameter);
+  wchar_t caption[128] = L"";
+  GetWindowTextW(window, caption, 128);
+  if (!IsDialog(window) || !IsWindowVisible(window) || !wcscmp(caption, search->except) ||
+      (search->owner && GetWindow(window, GW_OWNER) != search->owner))
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+}  // namespace
+
+HWND FindOtherShownDialog(const wchar_t* except, HWND owner, DWORD thread) {
+  OtherSearch search = {except, owner, nullptr};
+  EnumThreadWindows(thread, MatchOther, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 void PressOnThreadDialogs(DWORD thread, WPARAM button) {
   EnumThreadWindows(thread, PressOnDialog, static_cast<LPARAM>(button));
 }

@@ -22,6 +22,11 @@ namespace dockhost {
 HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption,
                    DWORD thread = GetCurrentThreadId());
 
+// A shown dialog of `thread` whose caption is not `except`: the colour chooser over the
+// configuration dialog, say. With `owner`, only a dialog that window owns. Null when none.
+HWND FindOtherShownDialog(const wchar_t* except, HWND owner = nullptr,
+                          DWORD thread = GetCurrentThreadId());
+
 // Posts a press of `button` (IDCANCEL, IDOK) to every dialog of `thread`, the
 // choosers a dialog opened included, as a person closing them would. Only dialogs: a
 // command posted to another window (a docklet's own) could mean something else there.

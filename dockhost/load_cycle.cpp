@@ -52,20 +52,9 @@ const wchar_t ConfigureCaption[] = L"Configure Kestrune";
 int g_menuChoice = 0;
 BOOL WINAPI AnswerMenu(HMENU, UINT, int, int, int, HWND, const RECT*) { return g_menuChoice; }
 
-// The chooser is the thread's other visible dialog while the configuration dialog waits.
-HWND g_configureDialog = nullptr;
-BOOL CALLBACK FindChooser(HWND window, LPARAM found) {
-  wchar_t name[16] = L"";
-  GetClassNameW(window, name, 16);
-  if (window == g_configureDialog || lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window))
-    return TRUE;
-  *reinterpret_cast<HWND*>(found) = window;
-  return FALSE;
-}
 void CALLBACK CancelTheChooserWhenShown(HWND, UINT, UINT_PTR, DWORD) {
-  HWND chooser = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindChooser, reinterpret_cast<LPARAM>(&chooser));
-  if (chooser) PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  // The chooser is the thread's other shown dialog while the configuration dialog waits.
+  if (HWND chooser = FindOtherShownDialog(ConfigureCaption)) PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
 bool Fail(std::string* error, const std::string& what) {
@@ -109,7 +98,6 @@ bool Run(const DockletExports& docklet, Instance item, const ItemRun& run, std::
     std::vector<DialogScript::Step> steps;
     if (run.chooser) {
       steps.push_back([](HWND dialog) {
-        g_configureDialog = dialog;
         const UINT_PTR timer = SetTimer(nullptr, 0, 20, CancelTheChooserWhenShown);
         Press(dialog, IDC_CHOOSE_COLOR);  // returns once the chooser is cancelled
         KillTimer(nullptr, timer);

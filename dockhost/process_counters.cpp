@@ -64,4 +64,19 @@ LiveHandles ReadLiveHandles() {
   return live;
 }
 
+typedef LONG(WINAPI* NtQueryObjectFn)(HANDLE, int, void*, ULONG, ULONG*);
+
+std::string KernelTypeOf(ULONG_PTR value) {
+  static auto query = reinterpret_cast<NtQueryObjectFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  // OBJECT_TYPE_INFORMATION starts with the type's name as a UNICODE_STRING.
+  struct { USHORT length, maximum; wchar_t* buffer; BYTE rest[512]; } info = {};
+  if (!query || query(reinterpret_cast<HANDLE>(value), 2 /* ObjectTypeInformation */, &info,
+                      sizeof info, nullptr) != 0 || !info.buffer)
+    return "?";
+  std::string name;
+  for (USHORT i = 0; i < info.length / 2; ++i) name += static_cast<char>(info.buffer[i]);
+  return name;
+}
+
 }  // namespace dockhost

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <stddef.h>
 
+#include <string>
 #include <vector>
 
 namespace dockhost {
@@ -26,5 +27,8 @@ struct LiveHandles {
   std::vector<ULONG_PTR> gdi;     // GDI table slots (the handle's low word), ascending
 };
 LiveHandles ReadLiveHandles();
+// A kernel handle's type name ("Event", "File", ...), to say whose a handle that grew is;
+// "?" when the platform cannot tell.
+std::string KernelTypeOf(ULONG_PTR value);
 
 }  // namespace dockhost

@@ -131,25 +131,21 @@ void FinishImageSetLoad(DockletInstance* instance, ImageSetLoad* load, bool with
   DeletePictures(&loaded);
 }
 
-void LoadImageSet(DockletInstance* instance) {
+namespace {
+void LoadStoredSet(DockletInstance* instance, bool withBackground) {
   if (!instance) return;
   ImageSetLoad load;
   {
     InstanceLock lock(instance);
     load = BeginImageSetLoad(instance);
   }
-  FinishImageSetLoad(instance, &load, false);
+  FinishImageSetLoad(instance, &load, withBackground);
 }
+}  // namespace
 
-void SwitchImageSet(DockletInstance* instance) {
-  if (!instance) return;
-  ImageSetLoad load;
-  {
-    InstanceLock lock(instance);
-    load = BeginImageSetLoad(instance);
-  }
-  FinishImageSetLoad(instance, &load, true);
-}
+void LoadImageSet(DockletInstance* instance) { LoadStoredSet(instance, false); }
+
+void SwitchImageSet(DockletInstance* instance) { LoadStoredSet(instance, true); }
 
 void ReleaseImageSet(DockletInstance* instance) {
   if (!instance) return;

@@ -121,19 +121,22 @@ ConfigDialog* Bind(HWND window) {
   return made.release();
 }
 
+void DetachInstance(ConfigDialog& dialog) {
+  dialog.instance = nullptr;
+  RemovePropW(dialog.window, InstanceProperty);
+}
+
 // The dialog of an item that is going away ends with nothing stored. The instance is
 // taken off it, so that no later message of a dialog the host made itself with our
 // procedure reaches a record that may be freed by then.
 INT_PTR EndAsGone(ConfigDialog& dialog) {
-  dialog.instance = nullptr;
-  RemovePropW(dialog.window, InstanceProperty);
+  DetachInstance(dialog);
   EndDialog(dialog.window, 0);
   return TRUE;
 }
 
 void Close(ConfigDialog& dialog) {
-  dialog.instance = nullptr;
-  RemovePropW(dialog.window, InstanceProperty);
+  DetachInstance(dialog);
   ReleaseFontPreview(dialog.window, IDC_PREVIEW);
   Unbind(dialog);
 }

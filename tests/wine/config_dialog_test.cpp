@@ -1019,20 +1019,10 @@ struct ChooserSeen {
   HWND chooser = nullptr, dockWindow = nullptr;
 };
 ChooserSeen* g_chooserSeen = nullptr;
-BOOL CALLBACK FindVisibleChooser(HWND window, LPARAM found) {
-  wchar_t name[16] = L"", caption[64] = L"";
-  GetClassNameW(window, name, 16);
-  GetWindowTextW(window, caption, 64);
-  if (lstrcmpW(name, L"#32770") || !lstrcmpW(caption, Caption) || !IsWindowVisible(window))
-    return TRUE;
-  *reinterpret_cast<HWND*>(found) = window;
-  return FALSE;
-}
 void CALLBACK CancelTheChooserWhenShown(HWND, UINT, UINT_PTR, DWORD) {
   ChooserSeen& seen = *g_chooserSeen;
   if (seen.chooser) return;
-  HWND chooser = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindVisibleChooser, reinterpret_cast<LPARAM>(&chooser));
+  HWND chooser = FindOtherShownDialog(Caption);
   if (!chooser) return;
   seen.chooser = chooser;
   seen.dockWindow = MakeDockWindow();

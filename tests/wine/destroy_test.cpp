@@ -321,24 +321,10 @@ struct ChooserDestroy {
   bool seen = false;
 };
 ChooserDestroy* g_chooserDestroy = nullptr;
-BOOL CALLBACK FindChooser(HWND window, LPARAM found) {
-  wchar_t name[16] = L"";
-  GetClassNameW(window, name, 16);
-  wchar_t caption[64] = L"";
-  GetWindowTextW(window, caption, 64);
-  if (GetWindow(window, GW_OWNER) == g_chooserDestroy->owner && lstrcmpW(name, L"#32770") == 0 &&
-      lstrcmpW(caption, ConfigureCaption) != 0) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
 void CALLBACK DestroyWhenChooserShows(HWND, UINT, UINT_PTR, DWORD) {
   ChooserDestroy& c = *g_chooserDestroy;
   if (c.seen) return;
-  HWND chooser = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindChooser, reinterpret_cast<LPARAM>(&chooser));
-  if (!chooser || !IsWindowVisible(chooser)) return;
+  if (!FindOtherShownDialog(ConfigureCaption, c.owner)) return;
   c.seen = true;
   g_destroy(c.item, c.owner);
 }
@@ -1010,6 +996,26 @@ LRESULT CALLBACK AnswerEnable(HWND window, UINT message, WPARAM wParam, LPARAM l
   return CallWindowProcW(e ? e->previous : DefWindowProcW, window, message, wParam, lParam);
 }
 
+// The dock's window answering its disabling as `answer` says, for a scope.
+class AnsweringEnable {
+ public:
+  AnsweringEnable(HWND window, EnableAnswer* answer) : window_(window), answer_(answer) {
+    answer->previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
+    g_enable = answer;
+  }
+  ~AnsweringEnable() {
+    g_enable = nullptr;
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answer_->previous));
+  }
+  AnsweringEnable(const AnsweringEnable&) = delete;
+  AnsweringEnable& operator=(const AnsweringEnable&) = delete;
+
+ private:
+  HWND window_;
+  EnableAnswer* answer_;
+};
+
 // Closes a dialog of `caption` left open long after it should have ended, and says so.
 struct Outlives {
   const wchar_t* caption = nullptr;
@@ -1049,10 +1055,8 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
     answer.what = c.what;
     answer.item = item;
     answer.destroy = destroy_;
-    answer.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
+    AnsweringEnable answering(window_.get(), &answer);
     ASSERT_NE(answer.previous, nullptr);
-    g_enable = &answer;
     const wchar_t* caption = c.about ? AboutCaption : ConfigureCaption;
     Outlives watch;
     watch.caption = caption;
@@ -1067,8 +1071,6 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
     EXPECT_EQ(c.about ? about(item) : configure(item), 0);
     KillTimer(nullptr, timer);
     g_outlives = nullptr;
-    g_enable = nullptr;
-    SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answer.previous));
     EXPECT_TRUE(answer.answered) << "the dock's window never heard it was disabled";
     EXPECT_FALSE(watch.outlived) << "the item's dialog stayed open after its destruction";
     if (c.what == EnableAnswer::MakesItsOwnDialog) {
@@ -1110,10 +1112,8 @@ TEST_F(Destroy, TheChooserEndsWithItsItemWhateverTheDockDoesWhileItOpens) {
     answer.item = item;
     answer.destroy = destroy_;
     answer.answered = true;  // not yet: the configuration dialog's own disabling passes
-    answer.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
+    AnsweringEnable answering(window_.get(), &answer);
     ASSERT_NE(answer.previous, nullptr);
-    g_enable = &answer;
     g_destroy = destroy_;
     ChooserDestroy watch;
     watch.item = item;
@@ -1137,8 +1137,6 @@ TEST_F(Destroy, TheChooserEndsWithItsItemWhateverTheDockDoesWhileItOpens) {
     KillTimer(nullptr, cancelTimer);
     g_chooserDestroy = nullptr;
     g_outlives = nullptr;
-    g_enable = nullptr;
-    SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answer.previous));
     EXPECT_TRUE(answer.answered) << "the chooser's call never disabled the dock's window";
     EXPECT_TRUE(watch.seen) << "the chooser never showed";
     EXPECT_FALSE(outlives.outlived) << "the chooser stayed open after its item was destroyed";

@@ -72,28 +72,12 @@ Reading ReadQuiet(const std::vector<Instance>& items) {
   return {dockhost::HeapBytesInUse(), dockhost::ReadProcessCounters()};
 }
 
-typedef LONG(WINAPI* NtQueryObjectFn)(HANDLE, int, void*, ULONG, ULONG*);
-
-// A kernel handle's type name, to say whose a handle that grew is.
-std::string KernelTypeOf(ULONG_PTR value) {
-  static auto query = reinterpret_cast<NtQueryObjectFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
-  // OBJECT_TYPE_INFORMATION starts with the type's name as a UNICODE_STRING.
-  struct { USHORT length, maximum; wchar_t* buffer; BYTE rest[512]; } info = {};
-  if (!query || query(reinterpret_cast<HANDLE>(value), 2 /* ObjectTypeInformation */, &info,
-                      sizeof info, nullptr) != 0 || !info.buffer)
-    return "?";
-  std::string name;
-  for (USHORT i = 0; i < info.length / 2; ++i) name += static_cast<char>(info.buffer[i]);
-  return name;
-}
-
 // The kinds of the kernel handles live in `after` that were not in `before`.
 void PrintNewHandles(const char* when, const std::vector<ULONG_PTR>& before,
                      const std::vector<ULONG_PTR>& after) {
   std::map<std::string, int> kinds;
   for (ULONG_PTR h : after)
-    if (!std::binary_search(before.begin(), before.end(), h)) kinds[KernelTypeOf(h)]++;
+    if (!std::binary_search(before.begin(), before.end(), h)) kinds[dockhost::KernelTypeOf(h)]++;
   if (kinds.empty()) return;
   printf("kernel handles live %s that were not before:", when);
   const char* separator = " ";

@@ -9,6 +9,7 @@
 
 #include "dockhost/load_cycle.h"
 #include "dockhost/object_census.h"
+#include "dockhost/process_counters.h"
 
 namespace {
 
@@ -17,21 +18,6 @@ const size_t AllowedPrivateGrowth = 1 << 20;
 // item's settings decide some of what is held (two 128 x 128 faces' worth). A leak of a
 // byte per update passes it within half a simulated day of three items.
 const size_t AllowedHeapGrowth = 2 * (128 * 128 * 4 + 1024);
-
-typedef LONG(WINAPI* NtQueryObjectFn)(HANDLE, int, void*, ULONG, ULONG*);
-
-std::string KernelTypeOf(ULONG_PTR value) {
-  static auto query = reinterpret_cast<NtQueryObjectFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
-  // OBJECT_TYPE_INFORMATION starts with the type's name as a UNICODE_STRING.
-  struct { USHORT length, maximum; wchar_t* buffer; BYTE rest[512]; } info = {};
-  if (!query || query(reinterpret_cast<HANDLE>(value), 2 /* ObjectTypeInformation */, &info,
-                      sizeof info, nullptr) != 0 || !info.buffer)
-    return "?";
-  std::string name;
-  for (USHORT i = 0; i < info.length / 2; ++i) name += static_cast<char>(info.buffer[i]);
-  return name;
-}
 
 // A GDI object's kind, with a bitmap's size, which tells whose picture it is.
 std::string GdiKindOf(ULONG_PTR index) {
@@ -77,7 +63,7 @@ void PrintNewHandles(const dockhost::LiveHandles& start, const dockhost::LiveHan
     }
     printf("\n");
   };
-  print("kernel handles", added(start.kernel, end.kernel), KernelTypeOf);
+  print("kernel handles", added(start.kernel, end.kernel), dockhost::KernelTypeOf);
   print("GDI objects", added(start.gdi, end.gdi), GdiKindOf);
 }
 
