@@ -91,6 +91,22 @@ bool LabelFor(const UpdateSnapshot& snapshot, const UptimeBreakdown& uptime,
   return false;
 }
 
+// Enters one step of the worker's in the same step that reads the mark: false, and the
+// update ends, once the item is going away. OnDestroy reads the stage to know whether the
+// worker may be waiting for its thread (a dock call) or holds the pictures (a drawing).
+bool EnterStep(DockletInstance* instance, WorkerStage stage) {
+  WorkerLock lock(instance);
+  if (IsDestroying(instance)) return false;
+  instance->workerStage = stage;
+  return true;
+}
+
+void LeaveStep(DockletInstance* instance) {
+  WorkerLock lock(instance);
+  instance->workerStage = WorkerBetweenSteps;
+  SetEvent(instance->workChanged);
+}
+
 void RunOneUpdate(DockletInstance* instance) {
   const UpdateSnapshot snapshot = TakeSnapshot(instance);
   if (!ComputeUptimeBreakdown(&instance->uptime, snapshot.leadingZeros, &instance->destroying))
@@ -98,29 +114,42 @@ void RunOneUpdate(DockletInstance* instance) {
 
   char label[LabelCapacity];
   if (LabelFor(snapshot, instance->uptime, label)) {
-    if (IsDestroying(instance)) return;
+    if (!EnterStep(instance, WorkerCallingHost)) return;
     HostSetLabel(instance->dockletWindow, label);
+    LeaveStep(instance);
   }
 
-  if (IsDestroying(instance)) return;
-  MsvcImage* face;
+  if (!EnterStep(instance, WorkerDrawing)) return;
+  MsvcImage* face = nullptr;
+  bool drawn = false;
   {
     InstanceLock lock(instance);
-    face = RenderFace(instance);
+    // While OK switches the set, the slots are being refilled: the face the dock shows
+    // stays until the next tick draws the new set whole.
+    if (!instance->switchingSet) {
+      face = RenderFace(instance);  // none when it could not be made: handed over as such
+      drawn = true;
+    }
   }
-  if (IsDestroying(instance)) {
+  LeaveStep(instance);
+  if (!drawn) return;
+  // Our own picture, not the host's: deleting it calls nothing of the host's.
+  if (!EnterStep(instance, WorkerCallingHost)) {
     DeleteMsvcImage(face);
     return;
   }
   // A host without the function never takes the face, so it is ours to delete.
   if (!HostSetImageOverlay(instance->dockletWindow, face, TRUE)) DeleteMsvcImage(face);
+  LeaveStep(instance);
 }
 
-// The worker's whole life but its very end. Once it has let go of the record it touches
-// nothing of it again, unless it was the last holder and ends the item itself.
+// The worker's whole life but its very end. Its let-go is one step with giving up its
+// handle, so OnDestroy either finds the worker still running or finds it gone and its
+// hold given back; when that let-go is the last, the worker ends the item itself.
 void RunUpdates(DockletInstance* instance) {
   for (;;) {
     RunOneUpdate(instance);
+    bool last;
     {
       WorkerLock lock(instance);
       if (instance->updatePending && !IsDestroying(instance)) {
@@ -128,27 +157,14 @@ void RunUpdates(DockletInstance* instance) {
         continue;
       }
       instance->updatePending = 0;
-      // Unless OnDestroy has taken the handle over to wait on it.
       OwnedHandle own(instance->workerThread);
       instance->workerThread = nullptr;
+      instance->workerStage = WorkerBetweenSteps;
+      SetEvent(instance->workChanged);
+      last = LetGoLocked(instance);
     }
-    ReleaseItem(instance);
+    if (last) EndItem(instance);
     return;
-  }
-}
-
-// Waits for `thread` to end, dispatching messages sent to this thread meanwhile, for at
-// most `boundMs`. True when it ended (or the wait itself failed).
-bool WaitForThreadPumping(HANDLE thread, DWORD boundMs) {
-  const ULONGLONG deadline = GetTickCount64() + boundMs;
-  for (;;) {
-    const ULONGLONG now = GetTickCount64();
-    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-    const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
-    if (r == WAIT_TIMEOUT) return false;
-    if (r != WAIT_OBJECT_0 + 1) return true;
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
 }
 
@@ -184,18 +200,11 @@ void StartUpdateWorker(DockletInstance* instance) {
   HoldItem(instance);
 }
 
-bool StopUpdateWorker(DockletInstance* instance, DWORD boundMs) {
-  HANDLE worker;
-  {
-    WorkerLock lock(instance);
-    instance->updatePending = 0;
-    worker = instance->workerThread;
-    // Called from inside the worker's own host call: waiting could only time out, since
-    // the worker ends after this returns. The handle stays the worker's to close.
-    if (worker && GetThreadId(worker) == GetCurrentThreadId()) return false;
-    instance->workerThread = nullptr;  // now ours: the worker leaves it alone
-  }
-  if (!worker) return true;
-  const OwnedHandle owned(worker);
-  return WaitForThreadPumping(worker, boundMs);
+bool WaitForUpdateWorker(DockletInstance* instance, DWORD boundMs) {
+  return WaitForItemWork(instance, boundMs);
+}
+
+bool WorkerIsDrawing(DockletInstance* instance) {
+  WorkerLock lock(instance);
+  return instance->workerThread && instance->workerStage == WorkerDrawing;
 }

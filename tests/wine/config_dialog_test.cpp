@@ -780,7 +780,7 @@ TEST_F(ConfigDialog, OkWhileUpdatesRunSwapsSettingsAndPicturesWhole) {
   }
   hammer.stop = true;
   WaitForSingleObject(thread.get(), INFINITE);
-  StopUpdateWorker(item_);
+  WaitForUpdateWorker(item_);
   EXPECT_GT(hammer.snapshots.load(), 0);
   EXPECT_EQ(hammer.tornTitles.load(), 0);
   ReleaseImageSet(item_);
