@@ -245,20 +245,18 @@ OpenMenu::~OpenMenu() {
   // Off the list, and the undoing entered, in one step: OnDestroy either undid the lock
   // already or waits for this undoing.
   ItemWork unlockCall = {};
-  bool unlock, counted = false;
+  bool unlock;
   {
     WorkerLock lock(instance_);
     Remove(instance_, &entry_);  // before the window goes with ender_
     unlock = entry_.mouseLock == MouseLock::Locked;
-    // Going away, the lock is undone here only when OnDestroy could not wait for its
-    // call: after that call, as the host expects.
-    if (unlock) counted = HostCall::EnterLocked(instance_, &unlockCall);
+    if (unlock) HostCall::EnterUndoingLocked(instance_, &unlockCall);
   }
   if (unlock) HostLockMouseEffect(instance_->dockletWindow, FALSE);
   bool last;
   {
     WorkerLock lock(instance_);
-    if (counted) HostCall::LeaveLocked(instance_, &unlockCall);
+    if (unlock) HostCall::LeaveLocked(instance_, &unlockCall);
     last = LetGoLocked(instance_);
   }
   if (last) EndItem(instance_);

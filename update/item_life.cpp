@@ -36,11 +36,15 @@ bool MarkItemGoingAway(DockletInstance* instance) {
 
 bool HostCall::EnterLocked(DockletInstance* instance, ItemWork* work) {
   if (IsDestroying(instance)) return false;
+  EnterUndoingLocked(instance, work);
+  return true;
+}
+
+void HostCall::EnterUndoingLocked(DockletInstance* instance, ItemWork* work) {
   work->thread = GetCurrentThreadId();
   work->next = instance->work;
   instance->work = work;
   ++instance->holders;
-  return true;
 }
 
 bool HostCall::LeaveLocked(DockletInstance* instance, ItemWork* work) {

@@ -53,6 +53,10 @@ class HostCall {
   bool entered() const { return entered_; }
   // For a caller already under the worker lock that enters other work in the same step.
   static bool EnterLocked(DockletInstance* instance, ItemWork* work);
+  // The same for the undoing of something the item took from the host before it was
+  // marked (a menu's mouse-effect lock): entered also once going away, so OnDestroy waits
+  // for it rather than return before it.
+  static void EnterUndoingLocked(DockletInstance* instance, ItemWork* work);
   static bool LeaveLocked(DockletInstance* instance, ItemWork* work);  // LetGoLocked's answer
 
  private:
