@@ -68,7 +68,7 @@ struct DockletInstance {
   // still to be given back, kept here so that OnDestroy gives them back with the slots'.
   PictureSet incoming;
   MsvcImage* outgoing[2 * (DigitCount + 1)];
-  int switchingSet;  // a load is filling `incoming`: a tick leaves the face as it is
+  int switchingSet;        // a load is filling `incoming`: a tick leaves the face as it is
   ULONG_PTR gdiplusToken;  // this item's own GDI+ startup, 0 when it failed
 };
 

@@ -154,6 +154,59 @@ void ShowSample(const ConfigDialog& dialog, const wchar16* fontName, int size, C
   RenderFontPreview(dialog.window, IDC_PREVIEW, fontName, size, color);
 }
 
+// The sub-folders of folderPath (ANSI, ending in its separator) in listing order, the one
+// named currentName (Latin-1, A to Z case ignored) selected. Null folderPath: empty list.
+void FillImageSetList(const char* folderPath, HWND list, const char* currentName) {
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  // The folder is in the ANSI code page, as the host names it; one that does not fit is
+  // not listed at all rather than cut to some other folder.
+  wchar16 folder[ListFolderCapacity];
+  wchar16 pattern[SearchPatternCapacity];
+  if (!AnsiToWide(folder, folderPath) || !BuildImageSetPattern(pattern, folder)) return;
+  // A name that does not fit is compared as empty, and no folder is named that.
+  wchar16 current[ImageSetCompareCapacity];
+  Latin1ToWide(current, currentName);
+
+  WIN32_FIND_DATAW entry;
+  FindHandle search(FindFirstFileW(pattern, &entry));
+  if (!search.valid()) return;
+  WPARAM inserted = 0;
+  do {
+    entry.cFileName[MAX_PATH - 1] = 0;
+    if (!IsImageSetFolder(entry.cFileName, entry.dwFileAttributes)) continue;
+    // Inserting at a position does not sort, so the list keeps the listing's order.
+    LRESULT at =
+        SendMessageW(list, CB_INSERTSTRING, inserted, reinterpret_cast<LPARAM>(entry.cFileName));
+    if (at < 0) continue;
+    if (EqualsIgnoreAsciiCase(entry.cFileName, current))
+      SendMessageW(list, CB_SETCURSEL, inserted, 0);
+    ++inserted;
+  } while (FindNextFileW(search.get(), &entry));
+}
+
+int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM list) {
+  if (!font || !(fontType & TRUETYPE_FONTTYPE)) return 1;
+  wchar16 face[LF_FACESIZE];
+  CopyWide(face, font->lfFaceName);
+  if (!face[0]) return 1;
+  HWND box = reinterpret_cast<HWND>(list);
+  // A prefix search: one family reported for several character sets is listed once.
+  if (SendMessageW(box, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(face)) ==
+      CB_ERR)
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
+  return 1;
+}
+
+void FillFontList(DockletInstance* instance, HWND list) {
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  if (!instance) return;
+  const WindowDc dc(instance->dockletWindow);
+  if (!dc.get()) return;
+  LOGFONTW query = {};
+  query.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc.get(), &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
+}
+
 // Only this thread writes the settings, so they are read here without the lock.
 INT_PTR Open(ConfigDialog& dialog, LPARAM lParam) {
   HWND window = dialog.window;
@@ -399,55 +452,4 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 PreviewState* PreviewStateOf(HWND dialog) {
   ConfigDialog* bound = BoundDialog(dialog);
   return bound ? &bound->preview : nullptr;
-}
-
-void FillImageSetList(const char* folderPath, HWND list, const char* currentName) {
-  SendMessageW(list, CB_RESETCONTENT, 0, 0);
-  // The folder is in the ANSI code page, as the host names it; one that does not fit is
-  // not listed at all rather than cut to some other folder.
-  wchar16 folder[ListFolderCapacity];
-  wchar16 pattern[SearchPatternCapacity];
-  if (!AnsiToWide(folder, folderPath) || !BuildImageSetPattern(pattern, folder)) return;
-  // A name that does not fit is compared as empty, and no folder is named that.
-  wchar16 current[ImageSetCompareCapacity];
-  Latin1ToWide(current, currentName);
-
-  WIN32_FIND_DATAW entry;
-  FindHandle search(FindFirstFileW(pattern, &entry));
-  if (!search.valid()) return;
-  WPARAM inserted = 0;
-  do {
-    entry.cFileName[MAX_PATH - 1] = 0;
-    if (!IsImageSetFolder(entry.cFileName, entry.dwFileAttributes)) continue;
-    // Inserting at a position does not sort, so the list keeps the listing's order.
-    LRESULT at =
-        SendMessageW(list, CB_INSERTSTRING, inserted, reinterpret_cast<LPARAM>(entry.cFileName));
-    if (at < 0) continue;
-    if (EqualsIgnoreAsciiCase(entry.cFileName, current))
-      SendMessageW(list, CB_SETCURSEL, inserted, 0);
-    ++inserted;
-  } while (FindNextFileW(search.get(), &entry));
-}
-
-void FillFontList(DockletInstance* instance, HWND list) {
-  SendMessageW(list, CB_RESETCONTENT, 0, 0);
-  if (!instance) return;
-  const WindowDc dc(instance->dockletWindow);
-  if (!dc.get()) return;
-  LOGFONTW query = {};
-  query.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExW(dc.get(), &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
-}
-
-int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM list) {
-  if (!font || !(fontType & TRUETYPE_FONTTYPE)) return 1;
-  wchar16 face[LF_FACESIZE];
-  CopyWide(face, font->lfFaceName);
-  if (!face[0]) return 1;
-  HWND box = reinterpret_cast<HWND>(list);
-  // A prefix search: one family reported for several character sets is listed once.
-  if (SendMessageW(box, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(face)) ==
-      CB_ERR)
-    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
-  return 1;
 }

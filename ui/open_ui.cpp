@@ -129,7 +129,6 @@ void SetEnd(OpenUiEntry* entry, OpenUiKind kind) {
   }
 }
 
-
 // Enters `entry` of this thread, holding the item, unless it is going away.
 bool Enter(DockletInstance* instance, OpenUiEntry* entry) {
   WorkerLock lock(instance);

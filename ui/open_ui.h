@@ -26,8 +26,8 @@ struct OpenUiEntry {
   HWND window;      // what ends it, on its own thread; none until a dialog's window is made
   UINT endMessage;  // sent (on its own thread) or posted (from any other) to `window`
   WPARAM endWParam;
-  DWORD thread;  // the thread whose modal loop runs it
-  bool ended;    // OnDestroy has asked it to end
+  DWORD thread;         // the thread whose modal loop runs it
+  bool ended;           // OnDestroy has asked it to end
   MouseLock mouseLock;  // a menu's
   OpenUiEntry* next;
 };
@@ -74,8 +74,7 @@ bool DialogMade(HWND dialog, OpenUiKind kind, DockletInstance* instance, bool* o
 
 // A configuration dialog the host made itself with our exported procedure: entered on the
 // item's list in its WM_INITDIALOG, off it at WM_DESTROY. False once going away: end it.
-bool EnterHostsDialog(DockletInstance* instance, OpenUiEntry* entry, HWND dialog,
-                      OpenUiKind kind);
+bool EnterHostsDialog(DockletInstance* instance, OpenUiEntry* entry, HWND dialog, OpenUiKind kind);
 void LeaveHostsDialog(DockletInstance* instance, OpenUiEntry* entry);  // may end the item
 
 // For one tracked menu: made, it has locked the dock's mouse effect (unless the item went

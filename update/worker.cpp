@@ -12,11 +12,13 @@
 
 // How workers, the item's menus and dialogs and the host's thread stay apart.
 //
-// - Two locks per item. `lock` guards the settings and pictures: the host's thread takes
-//   it to change them (menu, dialog OK, a set's pictures in or out), a worker for its
-//   snapshot and for the whole of a drawing. `workerLock` guards the bookkeeping
-//   (`workerThread`, `updatePending`, `holders`, `openUi`, `mouseLocksOwed`) for a few
-//   instructions only, so a tick and OnDestroy's first steps never wait for a drawing.
+// - Two locks per item. `lock` guards the settings and pictures (the slots and the
+//   pictures of a set switch on their way in or out): the host's thread takes it to change
+//   them (menu, dialog OK, a set's pictures in or out), a worker for its snapshot and for
+//   the whole of a drawing. `workerLock` guards the bookkeeping (`workerThread`,
+//   `workerStage`, `updatePending`, `holders`, `openUi`, `work`, and the setting of
+//   `destroying`) for a few instructions only, so a tick and OnDestroy's first steps never
+//   wait for a drawing. `workerLock` may be taken under `lock`, never the other way round.
 // - No lock is held across a host call, and no host call sees the record half changed.
 //   The host runs its own messages inside every call we make (a tick, OnSave,
 //   OnExportFiles, a right click, OnConfigure again, OnDestroy): a lock held there would
@@ -24,23 +26,32 @@
 //   saved or drawn. So OK stores all its choices in one step under `lock` and takes the
 //   old pictures out; the host is called for the set with nothing held, and the new
 //   pictures enter together (render/image_set.h). Deleting a host's picture runs the
-//   host's code: it is a host call too.
-// - Every export that calls the host for an item holds the item across the call (an
-//   ItemHold, update/item_life.h; a menu or dialog for its whole modal call) and checks
-//   the going-away mark after each call before touching the record or asking more. What
-//   an export took from the host and not yet given back when OnDestroy comes (a menu's
-//   mouse-effect lock), OnDestroy gives back before it returns.
+//   host's code: it is a host call too. Two calls are made under `workerLock` on purpose,
+//   neither of them the host's: GetModuleHandleExW and CreateThread in StartUpdateWorker,
+//   so a worker cannot reach its end before its handle and hold are stored.
+// - One step for "is it going away?" and "I am here". Everything OnDestroy must end, wait
+//   for or give back is entered under `workerLock` in the step that reads the mark, and
+//   only while the item is not going away (update/item_life.h): the worker's start and
+//   each of its steps (a host call, a drawing), each menu with its mouse-effect lock, each
+//   dialog (ours, the chooser, and a configuration dialog the host makes itself with our
+//   procedure), and each host call made for the item off the worker's thread (a HostCall:
+//   the dialog's folders, OK's set switch, the export list). OnDestroy sets the mark under
+//   the same lock, so whatever had not entered by then never begins, on any thread.
+// - Every export that calls the host for an item holds it across the call (a HostCall,
+//   or an ItemHold for a menu or dialog for its whole modal call) and reads the mark
+//   after each call before it touches the record or asks more.
+// - OnDestroy, once marked: asks each open menu and dialog to end (on its own thread);
+//   waits, letting sent messages through, at most DestroyWaitMs, for the worker and for
+//   other threads' host calls, except for what may be waiting for this very thread (it
+//   serves a message another thread sent, and that work is inside a host call: it ends the
+//   item itself once back); then undoes the mouse-effect locks whose lock calls have
+//   returned (a lock call still under way elsewhere is undone by its menu after it), and
+//   gives back the host's pictures on its own thread unless the worker still draws with
+//   them. A worker still running keeps the record and ends the item itself.
 // - One worker per instance. A start while one runs queues one further update
 //   (`updatePending`), so the menu's changes show at once and a slow host cannot pile up
-//   threads; a second queued start adds nothing, as every update reads afresh.
-// - A running worker is a holder of the record. OnDestroy marks the item going away, takes
-//   the handle over and waits for the thread, letting sent messages through, at most
-//   DestroyWaitMs; a worker still running then keeps the record and ends the item itself
-//   when done. OnDestroy from inside the worker's own host call does not wait at all: the
-//   worker ends the item once it is back.
-// - Once `destroying` is set no host call is made for the item on any thread: a worker
-//   looks before the performance-data query, at each of its growth steps and before each
-//   host call.
+//   threads; a second queued start adds nothing, as every update reads afresh. A worker
+//   gives up its handle and its hold in one step, so OnDestroy finds it running or gone.
 // - Each worker holds a reference to this module from before its thread starts to its
 //   last instruction (FreeLibraryAndExitThread), so a host that unloads the DLL right
 //   after OnDestroy never pulls the code out from under a worker.
