@@ -405,7 +405,7 @@ void FillImageSetList(const char* folderPath, HWND list, const char* currentName
 void FillFontList(DockletInstance* instance, HWND list) {
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   if (!instance) return;
-  const WindowDc dc(instance->dockletWindow);
+  const WindowDc dc = GetDcOf(instance->dockletWindow);
   if (!dc.get()) return;
   LOGFONTW query = {};
   query.lfCharSet = DEFAULT_CHARSET;

@@ -218,7 +218,7 @@ Pixels PixelsOf(HBITMAP bitmap) {
   out.width = info.bmWidth;
   out.height = info.bmHeight;
   out.argb.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-  WindowDc screen(nullptr);
+  const WindowDc screen = GetDcOf(nullptr);
   int rows =
       GetDIBits(screen.get(), bitmap, 0, info.bmHeight, out.argb.data(), &header, DIB_RGB_COLORS);
   if (rows != info.bmHeight) out = Pixels();

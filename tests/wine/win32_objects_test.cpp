@@ -118,7 +118,7 @@ TEST(Win32Owners, ASelectionPutsBackTheObjectItReplaced) {
   const HGDIOBJ font = GetStockObject(ANSI_FIXED_FONT);
   ASSERT_NE(original, font);
   {
-    const Selection selected(dc.get(), font);
+    const Selection selected = SelectInto(dc.get(), font);
     EXPECT_TRUE(selected.valid());
     EXPECT_EQ(selected.get(), original);
     EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_FONT), font);
@@ -127,15 +127,15 @@ TEST(Win32Owners, ASelectionPutsBackTheObjectItReplaced) {
 }
 
 TEST(Win32Owners, ACanvasTakesItsBitmapOutOfItsDcAndGivesBothBack) {
-  const WindowDc screen(nullptr);
+  const WindowDc screen = GetDcOf(nullptr);
   ASSERT_TRUE(screen.valid());
   HBITMAP bitmap = nullptr;
   HDC dc = nullptr;
   {
-    MemoryCanvas canvas(screen.get(), 8, 8);
+    MemoryCanvas canvas = CompatibleCanvas(screen.get(), 8, 8);
     ASSERT_TRUE(canvas.ok());
-    bitmap = canvas.bitmap();
-    dc = canvas.dc();
+    bitmap = canvas.bitmap.get();
+    dc = canvas.dc.get();
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), bitmap);
     canvas.deselect();
     EXPECT_FALSE(canvas.ok());
