@@ -195,14 +195,9 @@ HMODULE Docklet() {
   return module;
 }
 
-TestWindow::TestWindow() {
-  hwnd_ = CreateWindowExW(0, L"STATIC", L"docklet", WS_POPUP, 0, 0, 128, 128, nullptr, nullptr,
-                          GetModuleHandleW(nullptr), nullptr);
-}
-
-TestWindow::~TestWindow() {
-  if (hwnd_) DestroyWindow(hwnd_);
-}
+TestWindow::TestWindow()
+    : window_(CreateWindowExW(0, L"STATIC", L"docklet", WS_POPUP, 0, 0, 128, 128, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr)) {}
 
 
 GdiplusCensus::GdiplusCensus(HMODULE module)

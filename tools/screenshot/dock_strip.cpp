@@ -176,8 +176,8 @@ bool ShootDockStrip(const DockStripRequest& r) {
     const std::string background = folder.root + dockhost::LatestImageFile(items[i].window);
     OwnedBitmap icon;
     dockhost::WithLatestOverlay(items[i].window, [&](MsvcImage* face) {
-      *icon.out() = dockhost::ComposeDockIcon(background.c_str(),
-                                              static_cast<GpImage*>(NativeOf(face)), Face);
+      icon.reset(dockhost::ComposeDockIcon(background.c_str(),
+                                           static_cast<GpImage*>(NativeOf(face)), Face));
     });
     if (!icon.get() || !BlendIcon(strip, icon.get(), left + (ItemWidth - Face) / 2, Margin)) {
       fprintf(stderr, "kestrune_screenshot: the icon of item %d could not be drawn\n", i + 1);
