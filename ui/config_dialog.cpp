@@ -200,7 +200,7 @@ int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontT
 void FillFontList(DockletInstance* instance, HWND list) {
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   if (!instance) return;
-  const WindowDc dc(instance->dockletWindow);
+  const WindowDc dc = GetDcOf(instance->dockletWindow);
   if (!dc.get()) return;
   LOGFONTW query = {};
   query.lfCharSet = DEFAULT_CHARSET;

@@ -506,7 +506,7 @@ TEST_F(ConfigDialog, FontListHoldsEachTrueTypeFamilyOnce) {
   Run({[&](HWND d) { items = ItemsOf(d, IDC_FONT); }, CancelStep()});
   Reported reported;
   {
-    const WindowDc dc(window_.get());
+    const WindowDc dc = GetDcOf(window_.get());
     LOGFONTW query = {};
     query.lfCharSet = DEFAULT_CHARSET;
     EnumFontFamiliesExW(dc.get(), &query, Collect, reinterpret_cast<LPARAM>(&reported), 0);

@@ -20,6 +20,7 @@
 #include "dockhost/process_counters.h"
 #include "dockhost/program.h"
 #include "platform/gdiplus_flat.h"
+#include "platform/win32_objects.h"
 #include "update/worker.h"
 
 struct MsvcImage;
@@ -104,11 +105,10 @@ class DockletItemTest : public ::testing::Test {
 class TestWindow {
  public:
   TestWindow();
-  ~TestWindow();
-  HWND get() const { return hwnd_; }
+  HWND get() const { return window_.get(); }
 
  private:
-  HWND hwnd_;
+  OwnedWindow window_;
 };
 
 
