@@ -337,6 +337,9 @@ TEST_F(Lifecycle, AThreadThatCannotStartSkipsOneUpdate) {
   TestWindow window;
   DockletInstance* item = Create(window.get());
   ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window.get()));
+  // The first worker is still on its way out once its face is handed over: a tick then
+  // would only queue one more update on it, and no thread would be asked for.
+  ASSERT_TRUE(WaitUntil([&] { return !dockhost::WorkerRunning(item); }));
   g_failThreads = 1;
   Tick(item, window.get());
   Sleep(300);
