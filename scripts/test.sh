@@ -39,7 +39,7 @@ failures() {
       if (!told) {
         print "  " program ": failed without a test verdict" (running != "" ? " (in " running ")" : "") ":"
         for (i = 1; i <= nerr && i <= 20; i++) print "    " err[i]
-        print "  again: " again " -R \"^" program "$\" --output-on-failure"
+        print "  again: " (running != "" ? "GTEST_FILTER=" q running q " " : "") again " -R \"^" program "$\" --output-on-failure"
       }
       program = ""
     }
@@ -61,7 +61,9 @@ failures() {
       told = 1; inside = 0; running = ""; next
     }
     inside { buf[++n] = $0 }
-    /runtime error|ERROR|[Ee]rror:|Assertion|SUMMARY|[Tt]imeout/ && nerr < 20 { err[++nerr] = $0 }
+    # The error lines, and the frames of a sanitizer report that are in the tree.
+    /runtime error|ERROR|[Ee]rror:|SUMMARY|[Tt]imeout/ ||
+      / #[0-9]+ 0x/ && !/ \/usr\// && / [a-z_]+\/[^ ]+:[0-9]+/ { if (nerr < 20) err[++nerr] = $0 }
     END { finish() }'
 }
 
