@@ -112,6 +112,7 @@ steps=$(awk '
     match($0, /^ */); ind = RLENGTH
     if (inblock && ind > keyind) { line = substr($0, blockind + 1); block = block (block == "" ? "" : "\\n") line; next }
     if (inblock) { flush(); inblock = 0 }
+    if (substr($0, ind + 1) ~ /^#/) next
     if (ind < dash) { insteps = 0; next }
     text = substr($0, ind + 1)
     if (text ~ /^- /) { if (n++) print "--"; dash = ind; keyind = ind + 2; text = substr(text, 3); inwith = 0 }
