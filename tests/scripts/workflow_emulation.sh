@@ -242,7 +242,7 @@ expand() {
 # files for a folder, one a line.
 in_workspace() {
   (cd "$root$workspace" && compgen -G "$1" | while IFS= read -r m; do
-     if [ -d "$m" ]; then find "$m" -type f; else printf '%s\n' "$m"; fi
+     if [ -d "$m" ]; then find "$m" -type f; elif [ -e "$m" ]; then printf '%s\n' "$m"; fi
    done)
 }
 
