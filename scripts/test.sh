@@ -29,17 +29,16 @@ quiet() {  # quiet <log> <command...>: the command's output goes to the log, sho
 # that runs just it again; for a program that failed without a gtest verdict (a
 # sanitizer's report, a crash, a time-out), its error lines.
 failures() {
-  local preset=$1 again
-  again="ctest --preset $preset"
-  [ "$preset" != windows ] || again="source scripts/wine-env.sh && wine_start && ctest --preset windows"
-  sed 's/\r$//' "$2" | ROOT="$root/" AGAIN=$again awk '
-    BEGIN { root = ENVIRON["ROOT"]; again = ENVIRON["AGAIN"]; q = "\047" }
+  local preset=$1 first=''
+  [ "$preset" != windows ] || first="source scripts/wine-env.sh && wine_start && "
+  sed 's/\r$//' "$2" | ROOT="$root/" FIRST=$first PRESET=$preset awk '
+    BEGIN { root = ENVIRON["ROOT"]; first = ENVIRON["FIRST"]; again = "ctest --preset " ENVIRON["PRESET"]; q = "\047" }
     function finish() {
       if (program == "") return
       if (!told) {
         print "  " program ": failed without a test verdict" (running != "" ? " (in " running ")" : "") ":"
         for (i = 1; i <= nerr && i <= 20; i++) print "    " err[i]
-        print "  again: " (running != "" ? "GTEST_FILTER=" q running q " " : "") again " -R \"^" program "$\" --output-on-failure"
+        print "  again: " first (running != "" ? "GTEST_FILTER=" q running q " " : "") again " -R \"^" program "$\" --output-on-failure"
       }
       program = ""
     }
@@ -57,7 +56,7 @@ failures() {
       print "  " program ": " running
       for (i = 1; i <= n && i <= 40; i++) print "    " buf[i]
       if (n > 40) print "    (" n - 40 " lines more in the log)"
-      print "  again: GTEST_FILTER=" q running q " " again " -R \"^" program "$\" --output-on-failure"
+      print "  again: " first "GTEST_FILTER=" q running q " " again " -R \"^" program "$\" --output-on-failure"
       told = 1; inside = 0; running = ""; next
     }
     inside { buf[++n] = $0 }
