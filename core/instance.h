@@ -77,7 +77,11 @@ struct DockletInstance {
 DockletInstance* NewInstanceRecord();
 void FreeInstanceRecord(DockletInstance* instance);
 
-template <CRITICAL_SECTION DockletInstance::*Section>
+// Which of the record's locks a SectionLock holds. Named once here: clang-format 14 and 19
+// lay out a member pointer written in a template's parameter list differently.
+using InstanceSection = CRITICAL_SECTION DockletInstance::*;
+
+template <InstanceSection Section>
 class SectionLock {
  public:
   explicit SectionLock(DockletInstance* instance) : lock_(&(instance->*Section)) {

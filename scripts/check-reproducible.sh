@@ -10,7 +10,12 @@
 #   bash scripts/check-reproducible.sh [--keep]     --keep leaves the two copies in /tmp
 #
 # The copy takes the files git tracks or would track (uncommitted changes included,
-# build/ and dist/ left out). Exit status 0 when the builds agree, 1 when not.
+# build/ and dist/ left out). Both builds are given the same inputs besides the tree:
+# the commit's time and the project's address (kestrune_address, scripts/lib.sh), and
+# this machine's tools, whose versions it names: the same commit built with another
+# compiler (Debian 13's mingw-w64 is GCC 14, Debian 12's GCC 12) gives another DLL, so
+# a published zip is matched on the system the release is made on (docs/release.md).
+# Exit status 0 when the builds agree, 1 when not.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
@@ -31,6 +36,9 @@ trap cleanup EXIT
 # take it for the PE header's time stamp and hide a missing --no-insert-timestamp).
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)}
 unset SOURCE_DATE_EPOCH
+# The copies have no remote: the address is read here, once, for both.
+KESTRUNE_ADDRESS=$(kestrune_address) || exit 1
+export KESTRUNE_ADDRESS
 
 # The tree as git knows it; a plain copy of the tree (a CI checkout without git) has no
 # .git, and is copied whole but for what .gitignore leaves out.
@@ -66,6 +74,11 @@ for i in 0 1; do
 done
 
 a=${trees[0]} b=${trees[1]}
+tool_version() { "$@" 2>/dev/null | head -n 1; }
+echo "reproducible: compared Kestrune.dll, the zip, SHA256SUMS and the notes, both built on" \
+  "$(. /etc/os-release && echo "$PRETTY_NAME") by $(tool_version i686-w64-mingw32-g++-posix --version)," \
+  "$(tool_version i686-w64-mingw32-ld --version), $(zip -v | sed -n 's/^This is \(Zip [0-9.]*\).*/\1/p')" \
+  "and $(tool_version cmake --version), from commit time $epoch and address $KESTRUNE_ADDRESS"
 for f in build/windows/bin/Kestrune.dll "dist/Kestrune-$version.zip" dist/SHA256SUMS \
          dist/RELEASE-NOTES.md; do
   if cmp -s "$a/$f" "$b/$f"; then

@@ -77,6 +77,38 @@ kestrune_version() {
   sed -n 's/^ *VALUE "ProductVersion", "\([^"]*\)".*/\1/p' "$KESTRUNE_ROOT/resources/kestrune.rc"
 }
 
+# The project's address on its hosting service (its releases under /releases, its
+# issues under /issues), for the zip's README.txt and the release notes:
+# KESTRUNE_ADDRESS when set (release.sh --address; the release workflow gives the
+# service's own github.server_url/github.repository), else this clone's remote "origin"
+# when it is a hosting service's address (without any user name or token in it), else
+# the project's own, written here once. An input of the release like any file: the same
+# address gives the same bytes.
+KESTRUNE_DEFAULT_ADDRESS=https://github.com/kestrune/kestrune
+kestrune_address() {
+  local url=${KESTRUNE_ADDRESS:-}
+  if [ -n "$url" ] && ! repository_address "$url"; then
+    echo "$KESTRUNE_COMMAND: KESTRUNE_ADDRESS $url is not an https address of a repository (https://HOST/OWNER/NAME)" >&2
+    return 1
+  fi
+  if [ -z "$url" ]; then
+    url=$(git -C "$KESTRUNE_ROOT" remote get-url origin 2>/dev/null) || url=
+    if [[ $url =~ ^https://([^/@]*@)?([^/@]+/[^/]+/[^/]+)$ ]]; then
+      url=https://${BASH_REMATCH[2]}
+    elif [[ $url =~ ^(ssh://)?[^@/]+@([^:/]+)[:/]([^/]+/[^/]+)$ ]]; then
+      url=https://${BASH_REMATCH[2]}/${BASH_REMATCH[3]}
+    fi
+    url=${url%.git}
+    repository_address "$url" || url=$KESTRUNE_DEFAULT_ADDRESS
+  fi
+  printf '%s\n' "$url"
+}
+
+# repository_address <text>: an https address of a repository, https://HOST/OWNER/NAME.
+repository_address() {
+  [[ $1 =~ ^https://[A-Za-z0-9.-]+(:[0-9]+)?/[A-Za-z0-9._-]+/[A-Za-z0-9._-]+$ ]]
+}
+
 # assemble_docklet <folder>: the installable docklet folder, made anew: the built
 # Kestrune.dll and each image set (a folder under imagesets/ with a 0.png), its
 # pictures only.

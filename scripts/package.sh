@@ -7,7 +7,8 @@
 #
 #   bash scripts/package.sh
 #
-# VERSION is the one in the DLL's version block (resources/kestrune.rc). The zip holds
+# VERSION is the one in the DLL's version block (resources/kestrune.rc); README.txt
+# gives the project's address (kestrune_address in scripts/lib.sh). The zip holds
 # nothing of the machine or the moment it was made on: its entries come in one fixed
 # order, each with the time of the last commit (or SOURCE_DATE_EPOCH when set), fixed
 # permissions and no owner fields, so two builds of one commit give the same bytes.
@@ -30,7 +31,8 @@ stage=build/package
 rm -rf "$stage"
 mkdir -p "$stage"
 cp -r dist/Kestrune "$stage/"
-sed "s/@VERSION@/$version/g; s/\$/\r/" docs/zip/README.txt >"$stage/README.txt"
+address=$(kestrune_address)
+sed "s/@VERSION@/$version/g; s|@ADDRESS@|$address|g; s/\$/\r/" docs/zip/README.txt >"$stage/README.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE"
 cp build/windows/bin/imagecheck.exe "$stage/"
 

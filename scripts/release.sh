@@ -7,11 +7,14 @@
 # A version ending in a letter (0.1.0.2b) is a pre-release; under GitHub Actions the
 # version and that are the step's outputs (version, prerelease) for the publishing step.
 #
-#   bash scripts/release.sh [--tag vVERSION]
+#   bash scripts/release.sh [--tag vVERSION] [--address https://HOST/OWNER/NAME]
 #
 # VERSION is the one in the DLL's version block (resources/kestrune.rc). --tag (the
 # release workflow gives the tag it runs for) refuses a tag that names another version;
 # a version the changelog has no section for is refused too, before anything is built.
+# --address is the project's address that README.txt and the notes give for its
+# releases and issues; without it, this clone's remote origin when it is a hosting
+# service's address, else https://github.com/kestrune/kestrune (scripts/lib.sh).
 # The zip's entries take the time of the last commit, so a release is made in a git
 # clone (or with SOURCE_DATE_EPOCH set); one owned by another user (a CI workspace) will
 # do. The release workflow (.github/workflows/release.yml) runs exactly scripts/setup.sh,
@@ -23,6 +26,10 @@ tag=
 while [ $# -gt 0 ]; do
   case $1 in
     --tag) needs_value "$1" $#; tag=$2; shift 2 ;;
+    --address) needs_value "$1" $#
+               repository_address "$2" ||
+                 refuse "--address $2 is not an https address of a repository (https://HOST/OWNER/NAME)"
+               export KESTRUNE_ADDRESS=$2; shift 2 ;;
     *) refuse "$1 is not an option" ;;
   esac
 done
@@ -51,7 +58,9 @@ prerelease=false
 bash scripts/setup.sh
 rm -f dist/RELEASE-NOTES.md
 bash scripts/package.sh
-printf '# Kestrune %s\n\n%s\n' "$version" "$notes" >dist/RELEASE-NOTES.md
+address=$(kestrune_address)
+printf '# Kestrune %s\n\n%s\n\n---\nKestrune lives at %s: every release at %s/releases,\nquestions and problems at %s/issues.\n' \
+  "$version" "$notes" "$address" "$address" "$address" >dist/RELEASE-NOTES.md
 (cd dist && sha256sum --quiet -c SHA256SUMS)
 if [ -n "${GITHUB_OUTPUT:-}" ]; then
   printf 'version=%s\nprerelease=%s\n' "$version" "$prerelease" >>"$GITHUB_OUTPUT"

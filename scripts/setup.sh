@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the build, the release and the Wine tests need on Debian 12 (as root).
+# Installs what the build, the release and the Wine tests need on Debian 12 or 13 (as root).
 # Safe to run again: it does nothing when everything is already there.
 #
 #   bash scripts/setup.sh
@@ -11,7 +11,12 @@ usage_on_help "$@"
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-for p in git cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest libgtest-dev \
+# Only the distribution's own names, no version in them: clang's runtime (sanitizers and
+# libFuzzer) is libclang-rt-dev, which follows the version the unversioned clang is (14
+# on Debian 12, 19 on Debian 13). Git comes with ca-certificates: installed without
+# recommends it has no CA bundle, and a fetch over https (the release workflow's second
+# checkout) fails with "server certificate verification failed. CAfile: none".
+for p in git ca-certificates cmake ninja-build g++ clang clang-format libclang-rt-dev googletest libgtest-dev \
          g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
          wine wine32:i386 fonts-wine xvfb xauth zip python3 python3-pil \
          fonts-dejavu-core; do

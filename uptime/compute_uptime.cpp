@@ -1,5 +1,7 @@
 #include "uptime/compute_uptime.h"
 
+#include <cstdint>
+
 #include "uptime/perf_query.h"
 
 bool ComputeUptimeBreakdown(UptimeBreakdown* breakdown, int leadingZeros,

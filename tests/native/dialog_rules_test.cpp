@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {

@@ -2,6 +2,8 @@
 // icon size, and its PNG.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "dockhost/face_png.h"
 #include "tests/wine/support.h"
 

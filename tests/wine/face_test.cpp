@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

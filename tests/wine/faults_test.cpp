@@ -9,6 +9,7 @@
 #include <commdlg.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>

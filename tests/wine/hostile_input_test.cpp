@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>

@@ -1,6 +1,7 @@
 // The image set shipped with the docklet, as the face renderer uses it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "core/settings.h"

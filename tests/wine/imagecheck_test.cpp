@@ -2,6 +2,7 @@
 // made here with one fault each, and on the sets shipped with the docklet.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

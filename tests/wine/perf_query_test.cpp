@@ -9,6 +9,7 @@
 #include <winperf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

@@ -2,6 +2,8 @@
 
 #include <wchar.h>
 
+#include <cstdint>
+
 #include "core/settings.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/docklet_folder.h"

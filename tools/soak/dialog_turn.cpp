@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "dockhost/dialog_script.h"

@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <stdio.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "core/instance.h"

@@ -19,6 +19,7 @@
 // nothing grew but the heap in use, by at most 130 KB, and private bytes, by at most 1 MB.
 #include <stdio.h>
 
+#include <cstdint>
 #include <string>
 
 #include "dockhost/docklet_exports.h"
