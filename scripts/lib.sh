@@ -48,10 +48,11 @@ refuse() {
 }
 
 # whole_number <option or what> <value> <low> [high]: refuses a value that is not a
-# whole number in range.
+# whole number in range, read as in_range reads it but without a sign (so $((10#VALUE))
+# is its value).
 whole_number() {
   local what=$1 value=$2 low=$3 high=${4:-999999999}
-  if ! [[ $value =~ ^[0-9]{1,9}$ ]] || [ $((10#$value)) -lt "$low" ] || [ $((10#$value)) -gt "$high" ]; then
+  if ! [[ $value =~ ^[0-9]+$ ]] || ! in_range "$value" "$low" "$high"; then
     refuse "$what must be a whole number from $low to $high, not \"$value\""
   fi
 }
@@ -186,12 +187,18 @@ check_options() {
   done
 }
 
-# in_range <text> <low> <high>: the text is a whole decimal number in [low, high].
+# in_range <text> <low> <high>: the text is a whole decimal number in [low, high], by the
+# rule of our programs' reader (dockhost/options.h): an optional sign, then digits only;
+# leading zeros add nothing, and at most 18 digits after them are read (bash's arithmetic
+# holds no more, so a longer number is refused before it could wrap around into range).
+# Both are held to tests/native/whole_number_cases.def.
 in_range() {
-  [[ $1 =~ ^[-+]?[0-9]{1,18}$ ]] || return 1
-  local v=$1 sign=1
-  case $v in -*) sign=-1; v=${v#-} ;; +*) v=${v#+} ;; esac
-  v=$((sign * 10#$v))
+  [[ $1 =~ ^[-+]?[0-9]+$ ]] || return 1
+  local v=${1#[-+]} sign=1
+  [ "${1:0:1}" != - ] || sign=-1
+  v=${v#"${v%%[!0]*}"}
+  [ ${#v} -le 18 ] || return 1
+  v=$((sign * 10#${v:-0}))
   [ "$v" -ge "$2" ] && [ "$v" -le "$3" ]
 }
 

@@ -27,6 +27,8 @@ for tool in cmake ninja wine wineserver winepath wineboot Xvfb apt-get dpkg dpkg
 done
 
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+# The longest title an item holds (core/instance.h's TitleCapacity - 1).
+title499=$(printf 'x%.0s' $(seq 499))
 touch "$scratch/a-file"
 echo "not a DLL" >"$scratch/text.dll"
 printf 'MZ, and nothing of a PE file after it' >"$scratch/mz.dll"
@@ -81,6 +83,28 @@ for script in scripts/*.sh; do
     ! grep -q '^usage: ' "$scratch/help" || fail "$name $help: a program's usage, not the script's"
   done
 done
+
+# One rule for a whole number: the scripts' in_range takes exactly what our programs'
+# reader takes, case by case, from the table the native test holds the reader to.
+cases=$root/tests/native/whole_number_cases.def
+numbers=$(
+  source scripts/lib.sh
+  n=0
+  pattern='^KESTRUNE_NUMBER_CASE\("([^"]*)", (-?[0-9]+), (-?[0-9]+), (true|false), (-?[0-9]+)\)$'
+  while IFS= read -r case_line; do
+    [[ $case_line == KESTRUNE_NUMBER_CASE* ]] || continue
+    [[ $case_line =~ $pattern ]] || { echo "FAIL: a line of $cases not read: $case_line"; continue; }
+    n=$((n + 1))
+    set -- "${BASH_REMATCH[@]:1}"
+    taken=false
+    in_range "$1" "$2" "$3" && taken=true
+    [ $taken = "$4" ] || echo "FAIL: in_range \"$1\" $2 $3: $taken, the programs' reader: $4"
+  done <"$cases"
+  echo "cases read: $n"
+)
+grep '^FAIL: ' <<<"$numbers" || true
+failures=$((failures + $(grep -c '^FAIL: ' <<<"$numbers")))
+grep -q '^cases read: [1-9]' <<<"$numbers" || fail "the cases of $cases were not all read: $numbers"
 
 # The folders the benchmarks put their docklet together in: a command line refused
 # below must not get as far as making them.
@@ -146,6 +170,11 @@ before|2|--dayz|render-face.sh --set imagesets/icons --out $scratch/face.png --d
 before|2|--dyas is not an option|render-face.sh --set imagesets/icons --out $scratch/face.png --dyas 3
 before|2|--hours|render-face.sh --set imagesets/icons --out $scratch/face.png --hours 24
 before|2|--color|render-face.sh --set imagesets/icons --out $scratch/face.png --color navy
+before|2|--color needs a valid value|render-face.sh --set imagesets/icons --out $scratch/face.png --color 1234567
+before|2|--title needs a value, not the option --no-title|render-face.sh --set imagesets/icons --out $scratch/face.png --title --no-title
+before|2|--out $scratch/none/face.png|render-face.sh --title -abc --set imagesets/icons --out $scratch/none/face.png
+before|2|--out $scratch/none/face.png|render-face.sh --title $title499 --set imagesets/icons --out $scratch/none/face.png
+before|2|--title needs a valid value: at most 499 characters|render-face.sh --title ${title499}x --set imagesets/icons --out $scratch/face.png
 program|2|NoSuchFace|render-face.sh --set imagesets/icons --out $scratch/face.png --font NoSuchFace
 before|2|1.5|run.sh 1.5
 before|2|-3|run.sh -3
@@ -154,6 +183,8 @@ before|2|--bogus|run.sh --bogus
 before|2|--bogus|run.sh 5 --bogus
 before|2|--instance is not an option|run.sh --instance 3
 before|2|--instances|run.sh 5 --instances 99
+before|2|--instances needs a valid value|run.sh 3 --instances 18446744073709551617
+before|2|the seconds|run.sh 18446744073709551617
 before|2|--seconds 1|run.sh 1 --open menu
 before|2|--open|run.sh 5 --open menus
 before|2|NODIR/x.png: the folder NODIR does not exist|run.sh 3 --png NODIR/x.png
@@ -165,6 +196,7 @@ before|2|extra|setup.sh extra
 before|2|--updatez|soak.sh --updatez 5
 before|2|--updates|soak.sh --updates
 before|2|--menu-entries|soak.sh --menu-entries 1,99
+before|2|--menu-entries|soak.sh --menu-entries 11
 before|2|extra|test.sh extra
 before|2|program|wine-run.sh
 before|2|extra|lib.sh extra

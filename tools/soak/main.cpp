@@ -69,9 +69,13 @@ bool ParseMenuEntries(const std::string& list, std::vector<int>* out) {
   return true;
 }
 
-const dockhost::OptionSpec OptionTable[] = {
+constexpr dockhost::OptionSpec OptionTable[] = {
 #include "tools/soak/options.def"
 };
+// The scripts judge --menu-entries by the table before anything is built: its range must
+// be the menu's, 0 (dismissed) to the last entry's id.
+static_assert(dockhost::TableRangeHigh(OptionTable, "--menu-entries") == MenuEntryCount,
+              "tools/soak/options.def: --menu-entries takes 0 to MenuEntryCount");
 
 struct Options {
   std::string folder;
