@@ -29,6 +29,14 @@ done
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 # The longest title an item holds (core/instance.h's TitleCapacity - 1).
 title499=$(printf 'x%.0s' $(seq 499))
+# A folder beyond Latin-1, as a user's may be: Windows programs take such paths, the
+# docklet (given its paths as 8-bit text in the ANSI code page, Western under Wine here)
+# does not. In it a set, and a name longer than the file system takes.
+u=$scratch/пути
+mkdir -p "$u"
+cp -r imagesets/icons "$u/набор"
+long=$(printf 'x%.0s' $(seq 300))
+not_utf8=$(printf 'caf\351')
 touch "$scratch/a-file"
 echo "not a DLL" >"$scratch/text.dll"
 printf 'MZ, and nothing of a PE file after it' >"$scratch/mz.dll"
@@ -191,6 +199,23 @@ before|2|NODIR/x.png: the folder NODIR does not exist|run.sh 3 --png NODIR/x.png
 before|2|NODIR/x.ini: the folder NODIR does not exist|run.sh 3 --ini NODIR/x.ini
 before|2|--shot NODIR/s.png|run.sh 3 --shot NODIR/s.png
 before|2|--folder /nope is not a folder|run.sh 3 --folder /nope
+before|2|--png $u/a:b.png: Windows takes no name with|run.sh 3 --png $u/a:b.png
+before|2|--shot $u/a\b.png: Windows takes no name with|run.sh 3 --shot $u/a\b.png
+before|2|--ini $u/x.ini.: Windows takes no name that ends in a dot|run.sh 3 --ini $u/x.ini.
+before|2|--out $u/лицо?.png: Windows takes no name with|render-face.sh --set imagesets/icons --out $u/лицо?.png
+before|2|--set $u/набор.: Windows takes no name that ends in a dot|render-face.sh --set $u/набор. --out $u/x.png
+before|2|the set $u/на*бор-нет: Windows takes no name with|check-imageset.sh $u/на*бор-нет
+before|2|--preview $u/x>.png: Windows takes no name with|check-imageset.sh imagesets/icons --preview $u/x>.png
+before|2|Windows takes no name with|make-imageset.sh --font $font --out $u/a|b
+before|2|the name is not UTF-8 text|render-face.sh --set imagesets/icons --out $u/$not_utf8.png
+before|2|--preview $u/a".png: Windows takes no name with|make-imageset.sh --font $font --out $scratch/set --preview $u/a".png
+program|2|--ini $u/док.ini: the docklet is given its paths as 8-bit text|run.sh 3 --ini $u/док.ini
+program|2|--folder $u/набор: the docklet is given its paths as 8-bit text|run.sh 3 --folder $u/набор
+program|2|the image set folder $u/набор: the docklet is given its paths|render-face.sh --set $u/набор --out $scratch/face.png
+program|2|the image set folder $u/набор: the docklet is given its paths|check-imageset.sh $u/набор --preview $scratch/face.png
+program|2|the image set folder $u/шрифт: the docklet is given its paths|make-imageset.sh --font $font --out $u/шрифт
+program|1|run: no face written to $u/$long.png|run.sh 2 --png $u/$long.png
+program|1|could not write|render-face.sh --set imagesets/icons --out $u/$long.png
 before|2|extra|screenshot.sh extra
 before|2|extra|setup.sh extra
 before|2|--updatez|soak.sh --updatez 5
@@ -272,6 +297,25 @@ $clone|1|CHANGELOG.md has no section
 $scratch/not-a-clone|1|is not a git clone git can read
 CASES
 
+# Paths beyond Latin-1 where any will do (the pictures and the INI file): each command takes
+# the path, and the file is there afterwards, written by this run.
+while IFS='|' read -r written line; do
+  touch "$scratch/started"
+  status=0
+  # shellcheck disable=SC2086
+  timeout 300 bash scripts/$line >"$scratch/out" 2>&1 </dev/null || status=$?
+  [ $status -eq 0 ] || { fail "$line: status $status"; tail -n 5 "$scratch/out"; continue; }
+  [ -f "$written" ] && [ "$written" -nt "$scratch/started" ] ||
+    fail "$line: status 0, and $written was not written"
+done <<CASES
+$u/лицо.png|run.sh 2 --png $u/лицо.png
+$u/снимок.png|run.sh 2 --shot $u/снимок.png
+$scratch/réglages.ini|run.sh 2 --ini $scratch/réglages.ini
+$u/лицо-2.png|render-face.sh --set imagesets/icons --out $u/лицо-2.png --days 3
+$u/превью.png|check-imageset.sh imagesets/icons --preview $u/превью.png
+$u/пред.png|make-imageset.sh --font $font --out $scratch/made --preview $u/пред.png
+CASES
+
 # The seconds first or not at all: the dock runs, for the seconds given.
 while IFS='|' read -r line items; do
   status=0
@@ -286,6 +330,18 @@ done <<'CASES'
 run.sh 2 --instances 2|2
 run.sh --instances 3 --seconds 2|3
 CASES
+
+# The items' settings outlive the docklet folder run.sh makes anew each time: a title set
+# in the INI file between two runs is the label of the second.
+rm -f "$root/dist/dock.ini"
+timeout 120 bash scripts/run.sh 2 >"$scratch/run" 2>&1 </dev/null || fail "run.sh 2: $(tail -n 3 "$scratch/run")"
+if [ -f "$root/dist/dock.ini" ]; then
+  sed -i 's/^Title=.*/Title=Kept/; s/^LabelData=.*/LabelData=2/' "$root/dist/dock.ini"
+  timeout 120 bash scripts/run.sh 2 >"$scratch/run" 2>&1 </dev/null || fail "run.sh 2, again: $(tail -n 3 "$scratch/run")"
+  grep -q '^item 1: Kept' "$scratch/run" || fail "the second run.sh did not keep the items' settings: $(grep -m 2 '^item' "$scratch/run")"
+else
+  fail "run.sh 2 kept no dist/dock.ini"
+fi
 
 if [ $failures -ne 0 ]; then echo "options: $failures failures"; exit 1; fi
 echo "options: all cases passed"
