@@ -65,5 +65,20 @@ not-a-font|--font $scratch/not-a-font.ttf
 unknown-style|--font $fonts/DejaVuSans.ttf --background marble
 CASES
 
+# A set ships with the docklet when its folder under imagesets/ holds a 0.png
+# (docs/image-sets.md): its PNG files are copied into the docklet's folder under its own
+# name, and nothing else is, of it or of a folder without a 0.png.
+tree=$scratch/tree
+mkdir -p "$tree/build/windows/bin" "$tree/imagesets/new-set" "$tree/imagesets/drawn-later"
+printf 'MZ' >"$tree/build/windows/bin/Kestrune.dll"
+for f in 0.png 5.png background.png; do printf 'png' >"$tree/imagesets/new-set/$f"; done
+printf 'script' >"$tree/imagesets/new-set/draw.py"
+printf 'png' >"$tree/imagesets/drawn-later/background.png"
+printf 'script' >"$tree/imagesets/draw_all.py"
+shipped=$(KESTRUNE_ROOT=$tree bash -c 'source "$1/scripts/lib.sh"; assemble_docklet "$2" && cd "$2" && find . -mindepth 1 | sort' \
+  _ "$root" "$scratch/docklet" 2>&1)
+expected=$(printf '%s\n' ./Kestrune.dll ./new-set ./new-set/0.png ./new-set/5.png ./new-set/background.png)
+[ "$shipped" = "$expected" ] || fail "the docklet folder holds $(echo $shipped), expected $(echo $expected)"
+
 if [ $failures -ne 0 ]; then echo "make-imageset: $failures failures"; exit 1; fi
 echo "make-imageset: all cases passed"
