@@ -43,8 +43,16 @@ usage_on_help() {
 
 # refuse <reason>: a command line that cannot be followed, in one line, exit 2.
 refuse() {
-  echo "$KESTRUNE_COMMAND: $*; see bash scripts/$KESTRUNE_COMMAND.sh --help" >&2
+  echo "$KESTRUNE_COMMAND: $*; see bash ${KESTRUNE_COMMAND_PATH:-scripts/$KESTRUNE_COMMAND.sh} --help" >&2
   exit 2
+}
+
+# takes_nothing "$@": for a command that takes no argument (a test of the scripts, which
+# sets KESTRUNE_COMMAND_PATH to its own path): its usage on --help, anything else refused,
+# before any work.
+takes_nothing() {
+  usage_on_help "$@"
+  [ $# -eq 0 ] || refuse "$1 is not an option ($KESTRUNE_COMMAND takes none)"
 }
 
 # whole_number <option or what> <value> <low> [high]: refuses a value that is not a
@@ -264,8 +272,9 @@ wine_arguments() {
 }
 
 # The Linux paths the user typed, each beside the Windows path a program was given for
-# it, so that a program's message names the path as it was typed (as_typed).
-TYPED_PATHS=() GIVEN_PATHS=()
+# it, so that a program's message names the path as it was typed (as_typed). Kept when
+# this file is sourced again (wine-env.sh sources it).
+[ -n "${TYPED_PATHS[*]+set}" ] || TYPED_PATHS=() GIVEN_PATHS=()
 
 # windows_path_of <linux path>: the path as a program under Wine is given it, in
 # WINDOWS_PATH, and remembered for as_typed. wine_path (scripts/wine-env.sh) must be there.

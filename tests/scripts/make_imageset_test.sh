@@ -3,8 +3,13 @@
 # set it makes must pass the image-set check (which the command runs itself), hold the
 # pictures its options ask for and come with a preview of the face; a command line or
 # font it cannot use must be refused with status 2 and leave no set behind.
+#
+#   bash tests/scripts/make_imageset_test.sh      # takes nothing; the test command runs it
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+KESTRUNE_COMMAND_PATH=tests/scripts/make_imageset_test.sh
+source "$root/scripts/lib.sh"
+takes_nothing "$@"
 fonts=/usr/share/fonts/truetype/dejavu
 scratch=$(mktemp -d /tmp/kestrune-make-imageset.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# The command lines of every command in scripts/: --help prints the command's own usage
-# and exits 0; a bad command line or a missing input is refused with exit 2 and one line
-# that names it, under the name of the command the user ran. A case marked "before" must
+# The command lines of every command in scripts/ (and of the tests in tests/scripts/):
+# --help prints the command's own usage and exits 0; a bad command line or a missing input
+# is refused with exit 2 and one line that names it as typed, under the name of the
+# command the user ran. A case marked "before" must
 # be refused before anything is installed, built or run: it runs with stand-ins for the
 # build and Wine tools first on PATH, and fails when any of them is called. The cases
 # marked "program" need what only a built program or a real tool can tell (a font that is
 # not installed, a DLL without an export table); they must leave nothing made (no package,
 # no set, no face), and the first line of their refusal must name the cause (the rest, if
-# any, is the program's). Then every Python program's --help and unknown options, and
-# the release in a clone another user owns.
+# any, is the program's). A whole number is read by one rule in the scripts and the
+# programs. Paths beyond Latin-1 are taken where any will do, and the file is then there.
+# Then every Python program's --help, unknown options and inputs it cannot use, the
+# release in a clone another user owns, and run.sh's settings kept between runs.
+#
+#   bash tests/scripts/options_test.sh      # takes nothing; the test command runs it
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+KESTRUNE_COMMAND_PATH=tests/scripts/options_test.sh
+source "$root/scripts/lib.sh"
+takes_nothing "$@"
 cd "$root" || exit 1
 scratch=$(mktemp -d /tmp/kestrune-options.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -78,8 +86,9 @@ run_case() {  # run_case <when> <status> <words> <command line>
   fi
 }
 
-# Every command, --help anywhere: its own usage (which names it), status 0, nothing run.
-for script in scripts/*.sh; do
+# Every command, and every test of the commands, --help anywhere: its own usage (which
+# names it), status 0, nothing run.
+for script in scripts/*.sh tests/scripts/*.sh; do
   name=$(basename "$script")
   for help in --help -h; do
     status=0
@@ -90,6 +99,16 @@ for script in scripts/*.sh; do
     grep -q "scripts/$name\|$name" "$scratch/help" || fail "$name $help: not its own usage"
     ! grep -q '^usage: ' "$scratch/help" || fail "$name $help: a program's usage, not the script's"
   done
+done
+# A test of the commands given an option it does not take: refused in one line, nothing run.
+for script in tests/scripts/*.sh; do
+  status=0
+  PATH=$stubs:$PATH timeout 60 bash "$script" --bogus >"$scratch/out" 2>"$scratch/out.err" </dev/null || status=$?
+  [ $status -eq 2 ] && [ ! -s "$scratch/out" ] && [ "$(wc -l <"$scratch/out.err")" -eq 1 ] &&
+    grep -q -- '--bogus' "$scratch/out.err" ||
+    fail "$script --bogus: status $status, expected 2 and one line: $(head -n 3 "$scratch/out" "$scratch/out.err")"
+  [ ! -s "$scratch/called" ] || fail "$script --bogus: ran $(cat "$scratch/called")"
+  rm -f "$scratch/called"
 done
 
 # One rule for a whole number: the scripts' in_range takes exactly what our programs'
@@ -224,6 +243,8 @@ before|2|--menu-entries|soak.sh --menu-entries 1,99
 before|2|--menu-entries|soak.sh --menu-entries 11
 before|2|extra|test.sh extra
 before|2|program|wine-run.sh
+before|2|no such program: $scratch/none.exe|wine-run.sh $scratch/none.exe --gtest_brief=1
+before|2|--bogus is not an option|wine-run.sh --bogus build/windows/bin/about_test.exe
 before|2|extra|lib.sh extra
 before|2|extra|wine-env.sh extra
 CASES
@@ -269,6 +290,35 @@ PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 imagesets/draw_glass.py "$scratch/non
 [ ! -e "$scratch/none" ] || fail "draw_glass.py made the missing folder above its own"
 changed=$(find . -newer "$marker" -type f -not -path './build/*' -not -path './dist/*' -not -path './.git/*')
 [ -z "$changed" ] || fail "draw_glass.py FOLDER wrote in the tree too: $changed"
+# An input or output the program cannot use: status 2 and one line that names it, no
+# traceback.
+printf 'not a picture' >"$scratch/text.png"
+printf 'emblem emblem 12 32 96 96\n' >"$scratch/parts"
+while IFS='|' read -r words program arguments; do
+  status=0
+  # shellcheck disable=SC2086
+  (cd "$scratch/cwd" && PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/$program" $arguments) \
+    >"$scratch/py.out" 2>&1 </dev/null || status=$?
+  [ $status -eq 2 ] && [ "$(wc -l <"$scratch/py.out")" -eq 1 ] && grep -qF -- "$words" "$scratch/py.out" ||
+    fail "$program $arguments: status $status, expected 2 and one line naming \"$words\": $(head -n 3 "$scratch/py.out")"
+  [ -z "$(ls -A "$scratch/cwd")" ] || fail "$program $arguments wrote $(ls -A "$scratch/cwd")"
+done <<CASES
+$scratch/none.png|tools/screenshot/check_picture.py|$scratch/none.png $scratch/parts
+$scratch/text.png|tools/screenshot/check_picture.py|$scratch/text.png $scratch/parts
+$scratch/none.txt|tools/screenshot/check_picture.py|$root/docs/about.png $scratch/none.txt
+the folder $scratch/none does not exist|resources/draw_emblem.py|$scratch/none/emblem.bmp
+the folder $scratch/none does not exist|resources/draw_emblem.py|$scratch/e.bmp --png $scratch/none/p.png
+CASES
+[ ! -e "$scratch/e.bmp" ] || fail "draw_emblem.py drew the emblem though the preview's folder is missing"
+# The emblem drawn as the docs say, from any folder, goes beside the script, where the
+# DLL's resources take it (here a copy of the script, so that the tree is not written).
+mkdir -p "$scratch/resources"
+cp resources/draw_emblem.py "$scratch/resources/"
+(cd "$scratch/cwd" && PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$scratch/resources/draw_emblem.py") \
+  >"$scratch/py.out" 2>&1 </dev/null || fail "draw_emblem.py: $(head -n 3 "$scratch/py.out")"
+[ "$(head -c 2 "$scratch/resources/emblem.bmp" 2>/dev/null)" = BM ] ||
+  fail "draw_emblem.py drew no emblem.bmp beside itself"
+[ -z "$(ls -A "$scratch/cwd")" ] || fail "draw_emblem.py wrote $(ls -A "$scratch/cwd") where it was run"
 
 # The release from a clone another user owns, as in a CI container job: git must read it
 # (the changelog, which has no section for the version here, is read after that check),
