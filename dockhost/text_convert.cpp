@@ -36,7 +36,7 @@ bool NarrowWhole(const std::wstring& text, std::string* out) {
   std::string narrow(static_cast<size_t>(bytes), '\0');
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, &narrow[0], bytes,
                       nullptr, &lost);
-  if (lost || Widen(narrow) != text) return false;
+  if (lost) return false;
   *out = narrow;
   return true;
 }

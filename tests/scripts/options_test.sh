@@ -230,6 +230,7 @@ before|2|the name is not UTF-8 text|render-face.sh --set imagesets/icons --out $
 before|2|--preview $u/a".png: Windows takes no name with|make-imageset.sh --font $font --out $scratch/set --preview $u/a".png
 program|2|--ini $u/док.ini: the docklet is given its paths as 8-bit text|run.sh 3 --ini $u/док.ini
 program|2|--folder $u/набор: the docklet is given its paths as 8-bit text|run.sh 3 --folder $u/набор
+program|2|--ini $scratch/żółw.ini: the docklet is given its paths as 8-bit text|run.sh 3 --ini $scratch/żółw.ini
 program|2|the image set folder $u/набор: the docklet is given its paths|render-face.sh --set $u/набор --out $scratch/face.png
 program|2|the image set folder $u/набор: the docklet is given its paths|check-imageset.sh $u/набор --preview $scratch/face.png
 program|2|the image set folder $u/шрифт: the docklet is given its paths|make-imageset.sh --font $font --out $u/шрифт
