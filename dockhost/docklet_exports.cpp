@@ -1,6 +1,7 @@
 #include "dockhost/docklet_exports.h"
 
 #include "dockhost/error_text.h"
+#include "dockhost/text_convert.h"
 #include "platform/win32_objects.h"
 
 namespace dockhost {
@@ -27,17 +28,17 @@ bool FindDockletFile(const std::string& folder, std::string* path, std::string* 
     dir.pop_back();
   const DWORD folderAttributes = GetFileAttributesA(dir.c_str());
   if (dir.empty() || folderAttributes == INVALID_FILE_ATTRIBUTES) {
-    *error = "the docklet folder " + dir + " does not exist";
+    *error = "the docklet folder " + Utf8FromAnsi(dir) + " does not exist";
     return false;
   }
   if (!(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    *error = dir + " is a file, not a docklet folder";
+    *error = Utf8FromAnsi(dir) + " is a file, not a docklet folder";
     return false;
   }
   *path = dir + (dir.back() == '\\' || dir.back() == '/' ? "" : "\\") + "Kestrune.dll";
   const DWORD attributes = GetFileAttributesA(path->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    *error = "the docklet folder " + dir + " holds no Kestrune.dll";
+    *error = "the docklet folder " + Utf8FromAnsi(dir) + " holds no Kestrune.dll";
     return false;
   }
   return true;
@@ -48,11 +49,11 @@ bool LoadDocklet(const std::string& folder, DockletExports* out, std::string* er
   if (!FindDockletFile(folder, &path, error)) return false;
   OwnedModule module(LoadLibraryA(path.c_str()));
   if (!module.valid()) {
-    *error = "cannot load " + path + ": " + ErrorText(GetLastError());
+    *error = "cannot load " + Utf8FromAnsi(path) + ": " + ErrorText(GetLastError());
     return false;
   }
   if (!LoadDockletExports(module.get(), out)) {
-    *error = path + " lacks OnCreate, OnDestroy or OnProcessMessage: it is not this docklet";
+    *error = Utf8FromAnsi(path) + " lacks OnCreate, OnDestroy or OnProcessMessage: it is not this docklet";
     *out = DockletExports();
     return false;
   }

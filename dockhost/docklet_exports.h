@@ -35,12 +35,13 @@ struct DockletExports {
 bool LoadDockletExports(HMODULE module, DockletExports* out);
 
 // The path of Kestrune.dll in a docklet folder (with or without its trailing
-// backslash). False, with the reason in words in `error`, when the folder is not there
-// or holds no Kestrune.dll: what a tool checks before it does any work.
+// backslash; both in the ANSI code page). False, with the reason in words in `error`
+// (UTF-8), when the folder is not there or holds no Kestrune.dll: what a tool checks
+// before it does any work.
 bool FindDockletFile(const std::string& folder, std::string* path, std::string* error);
 
 // Kestrune.dll from a docklet folder and its entry points. False, with the reason in
-// words in `error`, when it is not there, cannot be loaded or lacks an entry point an
+// words in `error` (UTF-8), when it is not there, cannot be loaded or lacks an entry point an
 // item needs.
 bool LoadDocklet(const std::string& folder, DockletExports* out, std::string* error);
 

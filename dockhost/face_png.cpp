@@ -44,9 +44,14 @@ GpBitmap* ComposeDockIcon(const char* backgroundPath, GpImage* face, int size) {
   return ComposeDockIcon(background.get(), face, size);
 }
 
-bool WriteDockIconPng(const char* backgroundPath, GpImage* face, int size, const char* pngPath) {
+bool WriteDockIconPng(const char* backgroundPath, GpImage* face, int size,
+                      const std::wstring& pngPath) {
   const OwnedBitmap icon(ComposeDockIcon(backgroundPath, face, size));
   return icon.get() && SavePng(icon.get(), pngPath);
+}
+
+bool WriteDockIconPng(const char* backgroundPath, GpImage* face, int size, const char* pngPath) {
+  return pngPath && WriteDockIconPng(backgroundPath, face, size, Widen(pngPath));
 }
 
 }  // namespace dockhost

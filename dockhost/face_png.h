@@ -2,6 +2,8 @@
 // both stretched to the icon's size. The face command writes it to a PNG; the dock
 // draws it.
 #pragma once
+#include <string>
+
 #include "platform/gdiplus_flat.h"
 
 namespace dockhost {
@@ -13,7 +15,10 @@ Gdiplus::GpBitmap* ComposeDockIcon(const char* backgroundPath, Gdiplus::GpImage*
 // The same with the background picture already loaded (none is allowed).
 Gdiplus::GpBitmap* ComposeDockIcon(Gdiplus::GpImage* background, Gdiplus::GpImage* face, int size);
 
-// Both at once; false when the picture could not be made or written.
+// Both at once; false when the picture could not be made or written. `pngPath` in
+// UTF-16, which holds any path, or in the ANSI code page.
+bool WriteDockIconPng(const char* backgroundPath, Gdiplus::GpImage* face, int size,
+                      const std::wstring& pngPath);
 bool WriteDockIconPng(const char* backgroundPath, Gdiplus::GpImage* face, int size, const char* pngPath);
 
 }  // namespace dockhost

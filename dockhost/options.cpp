@@ -13,6 +13,10 @@ const char CommonOptionsUsage[] =
 
 namespace {
 
+// The largest value a whole number may have: 18 digits, as the scripts' in_range reads
+// them (bash's arithmetic holds no more), and far beyond any option's range.
+const long long WholeNumberLimit = 999999999999999999;
+
 template <typename Char>
 bool ParseWhole(const std::basic_string<Char>& text, long long low, long long high,
                 long long* out) {
@@ -20,11 +24,15 @@ bool ParseWhole(const std::basic_string<Char>& text, long long low, long long hi
   const bool negative = !text.empty() && text[0] == Char('-');
   if (negative || (!text.empty() && text[0] == Char('+'))) i = 1;
   if (i >= text.size()) return false;
+  // The limit is looked at before each step, so that no number of digits can wrap around
+  // into range; leading zeros add nothing to the value.
+  const unsigned long long limit = WholeNumberLimit;
   unsigned long long value = 0;
   for (; i < text.size(); ++i) {
     if (text[i] < Char('0') || text[i] > Char('9')) return false;
-    value = value * 10 + static_cast<unsigned>(text[i] - Char('0'));
-    if (value > (1ull << 62)) return false;  // far beyond any option's range
+    const unsigned digit = static_cast<unsigned>(text[i] - Char('0'));
+    if (value > (limit - digit) / 10) return false;
+    value = value * 10 + digit;
   }
   const long long v = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
   if (v < low || v > high) return false;
@@ -123,8 +131,8 @@ bool OptionReader<Char>::TableRange(long long* low, long long* high) const {
   if (!spec) return false;
   const std::vector<std::string> words = Words(spec->takes);
   return words.size() == 3 && words[0] == "number" &&
-         ParseWhole(words[1], -(1ll << 62), 1ll << 62, low) &&
-         ParseWhole(words[2], -(1ll << 62), 1ll << 62, high);
+         ParseWhole(words[1], -WholeNumberLimit, WholeNumberLimit, low) &&
+         ParseWhole(words[2], -WholeNumberLimit, WholeNumberLimit, high);
 }
 
 template <typename Char>
@@ -132,8 +140,9 @@ bool OptionReader<Char>::JudgeValue(const OptionSpec& spec, const Text& value) {
   const std::vector<std::string> words = Words(spec.takes);
   const std::string& kind = words[0];
   long long low = 0, high = 0, n = 0;
-  const bool ranged = words.size() == 3 && ParseWhole(words[1], -(1ll << 62), 1ll << 62, &low) &&
-                      ParseWhole(words[2], -(1ll << 62), 1ll << 62, &high);
+  const bool ranged = words.size() == 3 &&
+                      ParseWhole(words[1], -WholeNumberLimit, WholeNumberLimit, &low) &&
+                      ParseWhole(words[2], -WholeNumberLimit, WholeNumberLimit, &high);
   if (kind == "number" && ranged) {
     if (!ParseWhole(value, low, high, &n))
       return BadValue("a whole number from " + words[1] + " to " + words[2] + ", not \"" +
@@ -160,7 +169,7 @@ bool OptionReader<Char>::JudgeValue(const OptionSpec& spec, const Text& value) {
     for (; ok && i < value.size(); ++i) ok = IsHexDigit(value[i]);
     if (!ok) return BadValue("RRGGBB in hex");
   } else if (kind == "text" && words.size() == 2) {
-    if (!ParseWhole(words[1], 0, 1ll << 62, &high) || value.size() > static_cast<size_t>(high))
+    if (!ParseWhole(words[1], 0, WholeNumberLimit, &high) || value.size() > static_cast<size_t>(high))
       return BadValue("at most " + words[1] + " characters");
   }
   return true;

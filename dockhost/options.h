@@ -24,7 +24,9 @@ namespace dockhost {
 extern const char CommonOptionsUsage[];
 
 // A whole decimal number, all of `text`, within [low, high]; false otherwise, with
-// `out` left alone.
+// `out` left alone. An optional sign, then ASCII digits only; leading zeros add nothing,
+// and at most 18 digits after them are read. The scripts' in_range (scripts/lib.sh)
+// reads by the same rule: both are held to tests/native/whole_number_cases.def.
 bool ParseWholeNumber(const std::string& text, long long low, long long high, long long* out);
 bool ParseWholeNumber(const std::wstring& text, long long low, long long high, long long* out);
 
@@ -58,6 +60,29 @@ template <size_t N>
 constexpr long long TableTextMax(const OptionSpec (&table)[N], const char* option) {
   for (size_t i = 0; i < N; ++i)
     if (!table[i].message && SameText(table[i].name, option)) return TextMaxOf(table[i].takes);
+  return -1;
+}
+// The same for a range: the HIGH of "number LOW HIGH" or "numbers LOW HIGH", -1 when the
+// option takes no range.
+constexpr bool StartsWith(const char* text, const char* prefix) {
+  return !*prefix || (*text == *prefix && StartsWith(text + 1, prefix + 1));
+}
+constexpr long long RangeHighOf(const char* takes) {
+  const char* p = StartsWith(takes, "number ")    ? takes + 7
+                  : StartsWith(takes, "numbers ") ? takes + 8
+                                                  : nullptr;
+  if (!p) return -1;
+  if (*p == '-') ++p;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (*p != ' ') return -1;
+  long long n = 0;
+  for (++p; *p >= '0' && *p <= '9'; ++p) n = n * 10 + (*p - '0');
+  return *p ? -1 : n;
+}
+template <size_t N>
+constexpr long long TableRangeHigh(const OptionSpec (&table)[N], const char* option) {
+  for (size_t i = 0; i < N; ++i)
+    if (!table[i].message && SameText(table[i].name, option)) return RangeHighOf(table[i].takes);
   return -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "dockhost/text_convert.h"
 #include "platform/win32_objects.h"
 
 namespace dockhost {
@@ -26,10 +27,32 @@ std::string ProgramFolder() {
   return s.substr(0, s.find_last_of('\\') + 1);
 }
 
+std::wstring ProgramFolderWide() {
+  wchar_t path[MAX_PATH * 2];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+  const std::wstring s(path, n < MAX_PATH * 2 ? n : 0);
+  return s.substr(0, s.find_last_of(L'\\') + 1);
+}
+
 std::string FullPath(const std::string& path) {
   char full[MAX_PATH];
   DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
   return n && n < MAX_PATH ? std::string(full) : path;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2];
+  const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  return n && n < MAX_PATH * 2 ? std::wstring(full, n) : path;
+}
+
+bool DockletPath(const char* option, const std::wstring& path, std::string* out,
+                 std::string* error) {
+  if (NarrowWhole(path, out)) return true;
+  *error = std::string(option) + " " + Utf8(path) +
+           ": the docklet is given its paths as 8-bit text in the ANSI code page (" +
+           std::to_string(GetACP()) + "), which cannot hold this one";
+  return false;
 }
 
 bool IsFolder(const std::wstring& path) {

@@ -14,9 +14,18 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The folder of the running program, with a trailing backslash.
 std::string ProgramFolder();
+std::wstring ProgramFolderWide();
 
 // `path` made absolute against the current folder; `path` itself when that fails.
 std::string FullPath(const std::string& path);
+std::wstring FullPath(const std::wstring& path);
+
+// A path the docklet is to be given (its folder, an INI file), which the dock hands over
+// as 8-bit text in the ANSI code page: the path in that code page, or false with the
+// reason in `error`, naming `option` and the path, when the code page cannot hold it
+// (a Cyrillic folder under a Western code page). Pure text: no file is looked at.
+bool DockletPath(const char* option, const std::wstring& path, std::string* out,
+                 std::string* error);
 
 // An existing folder (not a file) by that path.
 bool IsFolder(const std::wstring& path);

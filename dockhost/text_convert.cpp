@@ -23,4 +23,22 @@ std::string Narrow(const std::wstring& text, UINT codePage) {
   return narrow;
 }
 
+bool NarrowWhole(const std::wstring& text, std::string* out) {
+  if (text.empty()) {
+    out->clear();
+    return true;
+  }
+  const int length = static_cast<int>(text.size());
+  BOOL lost = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length,
+                                        nullptr, 0, nullptr, &lost);
+  if (bytes <= 0 || lost) return false;
+  std::string narrow(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, &narrow[0], bytes,
+                      nullptr, &lost);
+  if (lost) return false;
+  *out = narrow;
+  return true;
+}
+
 }  // namespace dockhost

@@ -4,14 +4,16 @@
 A green medallion bearing an eye, set over a blue-grey folding fan, on the dialog's
 near-white. Drawn at four times the size and reduced, so every edge is smooth.
 
-    /usr/bin/python3 resources/draw_emblem.py [emblem.bmp] [--png preview.png]
+    /usr/bin/python3 resources/draw_emblem.py [FILE.bmp] [--png preview.png]
 
-Writes a 96 x 96, 24-bit, bottom-up BMP. The header is written here rather than by
+Writes a 96 x 96, 24-bit, bottom-up BMP, by default to emblem.bmp beside this script
+(resources/emblem.bmp, the one the DLL's resources take), wherever it is run from. The header is written here rather than by
 PIL so that it holds exactly what the resource needs: no colour table, 3780 pixels
 per metre, the image size filled in.
 """
 import argparse
 import math
+import os
 import struct
 import sys
 
@@ -190,10 +192,17 @@ def bmp_bytes(image):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("out", nargs="?", default="emblem.bmp", help="the BMP (default emblem.bmp)")
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "emblem.bmp")
+    parser.add_argument("out", nargs="?", default=here,
+                        help="the BMP (default: emblem.bmp beside this script)")
     parser.add_argument("--png", help="also a preview, four times the size")
     arguments = parser.parse_args(argv)
     out, png = arguments.out, arguments.png
+    # The folders are there before anything is drawn: none is made that was not asked for.
+    for path in (out, png):
+        folder = os.path.dirname(path) if path else ""
+        if path and folder and not os.path.isdir(folder):
+            parser.exit(2, f"draw-emblem: {path}: the folder {folder} does not exist\n")
     image = draw()
     with open(out, "wb") as f:
         f.write(bmp_bytes(image))
@@ -202,4 +211,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))

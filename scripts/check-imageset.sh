@@ -36,6 +36,7 @@ trap wine_stop EXIT
 
 # The Linux paths as the check sees them; the rest as given.
 wine_arguments imagecheck "$@"
+windows_path_of "$folder"
 status=0
-run_program "$exe" "$(wine_path "$folder")" ${WINE_ARGUMENTS[@]+"${WINE_ARGUMENTS[@]}"} || status=$?
+run_program "$exe" "$WINDOWS_PATH" ${WINE_ARGUMENTS[@]+"${WINE_ARGUMENTS[@]}"} || status=$?
 exit $status

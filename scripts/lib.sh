@@ -43,15 +43,24 @@ usage_on_help() {
 
 # refuse <reason>: a command line that cannot be followed, in one line, exit 2.
 refuse() {
-  echo "$KESTRUNE_COMMAND: $*; see bash scripts/$KESTRUNE_COMMAND.sh --help" >&2
+  echo "$KESTRUNE_COMMAND: $*; see bash ${KESTRUNE_COMMAND_PATH:-scripts/$KESTRUNE_COMMAND.sh} --help" >&2
   exit 2
 }
 
+# takes_nothing "$@": for a command that takes no argument (a test of the scripts, which
+# sets KESTRUNE_COMMAND_PATH to its own path): its usage on --help, anything else refused,
+# before any work.
+takes_nothing() {
+  usage_on_help "$@"
+  [ $# -eq 0 ] || refuse "$1 is not an option ($KESTRUNE_COMMAND takes none)"
+}
+
 # whole_number <option or what> <value> <low> [high]: refuses a value that is not a
-# whole number in range.
+# whole number in range, read as in_range reads it but without a sign (so $((10#VALUE))
+# is its value).
 whole_number() {
   local what=$1 value=$2 low=$3 high=${4:-999999999}
-  if ! [[ $value =~ ^[0-9]{1,9}$ ]] || [ $((10#$value)) -lt "$low" ] || [ $((10#$value)) -gt "$high" ]; then
+  if ! [[ $value =~ ^[0-9]+$ ]] || ! in_range "$value" "$low" "$high"; then
     refuse "$what must be a whole number from $low to $high, not \"$value\""
   fi
 }
@@ -65,12 +74,41 @@ output_file() {
   local dir
   dir=$(dirname -- "$2")
   [ -n "$2" ] || refuse "$1 needs a file name"
+  windows_name "$1" "$2"
   [ -d "$dir" ] || refuse "$1 $2: the folder $dir does not exist"
   [ ! -d "$2" ] || refuse "$1 $2 is a folder, not a file"
 }
 
 # input_folder <what> <path>: a folder the command reads, which must be there.
-input_folder() { [ -d "$2" ] || refuse "$1 $2 is not a folder"; }
+input_folder() {
+  windows_name "$1" "$2"
+  [ -d "$2" ] || refuse "$1 $2 is not a folder"
+}
+
+# windows_name <what> <path>: refuses a Linux path that no Windows program under Wine can
+# be given as it is. Wine reads each name as UTF-8 into UTF-16, so it must be UTF-8; and
+# Windows takes no name with \ : * ? " < > | or a control character in it (Wine would
+# give the program a mangled name, or "a\b" as two), nor one that ends in a dot or a
+# space (Windows drops them, and the file would be made under another name).
+windows_name() {
+  local what=$1 path=$2 rest name shown
+  shown=$path
+  [[ $path != *[[:cntrl:]]* ]] || shown=${path@Q}
+  if ! printf '%s' "$path" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+    refuse "$what ${path@Q}: the name is not UTF-8 text, and Wine can hand a Windows program no other"
+  fi
+  rest=$path/
+  while [ -n "$rest" ]; do
+    name=${rest%%/*} rest=${rest#*/}
+    case $name in
+      '' | . | ..) ;;
+      *[\\:*?\"\<\>\|]* | *[[:cntrl:]]*)
+        refuse "$what $shown: Windows takes no name with \\ : * ? \" < > | or a control character in it" ;;
+      *. | *' ')
+        refuse "$what $shown: Windows takes no name that ends in a dot or a space" ;;
+    esac
+  done
+}
 
 # The product's version, written once: the version block of the DLL's resources.
 kestrune_version() {
@@ -218,12 +256,18 @@ check_options() {
   done
 }
 
-# in_range <text> <low> <high>: the text is a whole decimal number in [low, high].
+# in_range <text> <low> <high>: the text is a whole decimal number in [low, high], by the
+# rule of our programs' reader (dockhost/options.h): an optional sign, then digits only;
+# leading zeros add nothing, and at most 18 digits after them are read (bash's arithmetic
+# holds no more, so a longer number is refused before it could wrap around into range).
+# Both are held to tests/native/whole_number_cases.def.
 in_range() {
-  [[ $1 =~ ^[-+]?[0-9]{1,18}$ ]] || return 1
-  local v=$1 sign=1
-  case $v in -*) sign=-1; v=${v#-} ;; +*) v=${v#+} ;; esac
-  v=$((sign * 10#$v))
+  [[ $1 =~ ^[-+]?[0-9]+$ ]] || return 1
+  local v=${1#[-+]} sign=1
+  [ "${1:0:1}" != - ] || sign=-1
+  v=${v#"${v%%[!0]*}"}
+  [ ${#v} -le 18 ] || return 1
+  v=$((sign * 10#${v:-0}))
   [ "$v" -ge "$2" ] && [ "$v" -le "$3" ]
 }
 
@@ -249,7 +293,8 @@ wine_arguments() {
   WINE_ARGUMENTS=()
   while [ $# -gt 0 ]; do
     if [ -n "${path_option[$1]+set}" ] && [ $# -gt 1 ]; then
-      WINE_ARGUMENTS+=("$1" "$(wine_path "$2")")
+      windows_path_of "$2"
+      WINE_ARGUMENTS+=("$1" "$WINDOWS_PATH")
       shift 2
     else
       WINE_ARGUMENTS+=("$1")
@@ -258,17 +303,57 @@ wine_arguments() {
   done
 }
 
+# The Linux paths the user typed, each beside the Windows path a program was given for
+# it, so that a program's message names the path as it was typed (as_typed). Kept when
+# this file is sourced again (wine-env.sh sources it).
+[ -n "${TYPED_PATHS[*]+set}" ] || TYPED_PATHS=() GIVEN_PATHS=()
+
+# windows_path_of <linux path>: the path as a program under Wine is given it, in
+# WINDOWS_PATH, and remembered for as_typed. wine_path (scripts/wine-env.sh) must be there.
+windows_path_of() {
+  WINDOWS_PATH=$(wine_path "$1")
+  TYPED_PATHS+=("$1") GIVEN_PATHS+=("$WINDOWS_PATH")
+}
+
+# as_typed <text>: the text with each Windows path a program was given (windows_path_of)
+# as the user typed it; the longest first, so that a folder's path does not cut into the
+# path of a file in it.
+as_typed() {
+  local text=$1 i j longest
+  local -a done_with=()
+  for ((j = 0; j < ${#GIVEN_PATHS[@]}; j++)); do
+    longest=-1
+    for ((i = 0; i < ${#GIVEN_PATHS[@]}; i++)); do
+      [ -z "${done_with[$i]:-}" ] || continue
+      if [ $longest -lt 0 ] || [ ${#GIVEN_PATHS[$i]} -gt ${#GIVEN_PATHS[$longest]} ]; then longest=$i; fi
+    done
+    done_with[$longest]=1
+    [ -z "${GIVEN_PATHS[$longest]}" ] || text=${text//"${GIVEN_PATHS[$longest]}"/"${TYPED_PATHS[$longest]}"}
+  done
+  printf '%s' "$text"
+}
+
 # run_program <program.exe> <argument...>: one of our Windows programs under Wine, its
 # messages under the name of the command the user ran ("face: ..." becomes
-# "render-face: ..."). The program's exit status.
+# "render-face: ...") and with the paths as typed (as_typed). The program's exit status.
 run_program() {
   local name
   name=$(basename "$1" .exe)
-  if { wine "$@" </dev/null 2>&1 1>&3 3>&- |
-         sed -u "s/\r\$//; s/^$name: /$KESTRUNE_COMMAND: /; s/ (see $name --help)\$/; see bash scripts\/$KESTRUNE_COMMAND.sh --help/" >&2
-     } 3>&1; then
+  if { wine "$@" </dev/null 2>&1 1>&3 3>&- | program_messages "$name" >&2; } 3>&1; then
     return 0
   else
     return "${PIPESTATUS[0]}"
   fi
+}
+
+# program_messages <program>: the program's lines from stdin, each as the user's command
+# says it, as soon as it comes.
+program_messages() {
+  local line see=" (see $1 --help)"
+  while IFS= read -r line || [ -n "$line" ]; do
+    line=${line%$'\r'}
+    [[ $line != "$1: "* ]] || line="$KESTRUNE_COMMAND: ${line#"$1: "}"
+    [[ $line != *"$see" ]] || line="${line%"$see"}; see bash scripts/$KESTRUNE_COMMAND.sh --help"
+    printf '%s\n' "$(as_typed "$line")"
+  done
 }

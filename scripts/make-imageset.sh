@@ -53,6 +53,7 @@ while IFS= read -r -d '' a; do
   if [ $target = draw ]; then draw+=("$a"); else check+=("$a"); fi
 done <"$split"
 for ((i = 0; i + 1 < ${#draw[@]}; i++)); do [ "${draw[$i]}" != --out ] || out=${draw[$((i + 1))]}; done
+windows_name --out "$out"
 check_options imagecheck ${check[@]+"${check[@]}"}
 preview=${preview:-${out%/}-preview.png}
 # Wine fills the title's glyph path without anti-aliasing, though anti-aliasing is asked
@@ -65,8 +66,11 @@ build_targets make-imageset imagecheck || exit 3
 (
   wine_start
   trap wine_stop EXIT
-  check_program_options "$root/build/windows/bin/imagecheck.exe" "$(wine_path "$out")" \
-    --preview "$(wine_path "$preview")" "${check[@]}"
+  windows_path_of "$out"
+  set_path=$WINDOWS_PATH
+  windows_path_of "$preview"
+  check_program_options "$root/build/windows/bin/imagecheck.exe" "$set_path" \
+    --preview "$WINDOWS_PATH" "${check[@]}"
 ) || exit $?
 
 /usr/bin/python3 "$root/imagesets/draw_from_font.py" "${draw[@]}" || exit $?

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds, puts the installable docklet folder together (dist/Kestrune) and runs
 # it in our dock under Wine (Xvfb when there is no display), printing the live label each
-# second and writing the face to dist/face.png.
+# second and writing the face to dist/face.png. The items keep their settings between runs
+# in dist/dock.ini (one group per item: Kestrune1, Kestrune2, ...), outside the docklet
+# folder that each run makes anew; delete it for a new item's settings, or name another
+# file with --ini.
 #
 #   bash scripts/run.sh [SECONDS] [dock options...]
 #   bash scripts/run.sh 20 --open about
@@ -13,7 +16,10 @@
 # our dock (tools/dock), such as --instances 3 or --open configure|about|menu, judged by
 # the dock's own list (tools/dock/options.def) before anything is installed, built or
 # run; paths (--png, --ini, --shot, --folder) are Linux paths, whose folders must exist.
-# Exit status: the dock's; 2 for a command line it cannot follow.
+# Any path will do for the pictures; the folder and the INI file are the docklet's, which
+# takes them as 8-bit text, so a path the ANSI code page under Wine cannot hold (Cyrillic
+# under the Western one) is refused. Exit status: the dock's (1 when it wrote no face);
+# 2 for a command line it cannot follow.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"
@@ -50,13 +56,21 @@ wine_start
 [ $program_help -eq 0 ] || show_program_help "$dock"
 # The line the dock runs with is the line it judges, before the package is made.
 wine_arguments dock "$@"
+# The settings outlive dist/Kestrune, which package.sh makes anew.
+ini=()
+[[ " $* " == *" --ini "* ]] || ini=(--ini "$(wine_path dist/dock.ini)")
 line=(--folder "$(wine_path dist/Kestrune)" --seconds "$seconds" --print-labels
-      --png "$(wine_path dist/face.png)" ${WINE_ARGUMENTS[@]+"${WINE_ARGUMENTS[@]}"})
+      --png "$(wine_path dist/face.png)" ${ini[@]+"${ini[@]}"}
+      ${WINE_ARGUMENTS[@]+"${WINE_ARGUMENTS[@]}"})
 check_program_options "$dock" "${line[@]}"
 bash scripts/package.sh
 
-echo "== running Kestrune in the dock for ${seconds}s (display $DISPLAY)"
-run_program "$dock" "${line[@]}"
 face=dist/face.png
 for ((i = 1; i < $#; i++)); do [ "${!i}" != --png ] || { j=$((i + 1)); face=${!j}; }; done
+started=$(mktemp)
+trap 'rm -f "$started"; wine_stop' EXIT
+echo "== running Kestrune in the dock for ${seconds}s (display $DISPLAY)"
+run_program "$dock" "${line[@]}"
+# Said only of a face this run wrote.
+[ -f "$face" ] && [ "$face" -nt "$started" ] || { echo "run: no face written to $face" >&2; exit 1; }
 echo "== face written to $face"

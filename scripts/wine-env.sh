@@ -103,7 +103,8 @@ show_program_help() {
 # run and does nothing else: it looks at no file or folder, so the paths may be ones
 # still to be made. The second look, by the program itself, after check_options (lib.sh)
 # has judged the line by the program's own table before any work. Wine must be started. Refuses
-# (exit 2) with the program's own reason; fails (1) when the program could not judge.
+# (exit 2) with the program's own reason, its paths as typed (as_typed in lib.sh); fails
+# (1) when the program could not judge.
 check_program_options() {
   local exe=$1 status=0 reason
   shift
@@ -114,6 +115,7 @@ check_program_options() {
   # "run: --bogus is not an option; see bash scripts/run.sh --help".
   reason=$(printf '%s\n' "$reason" | tr -d '\r' |
     sed -n '/./{s/^[A-Za-z_-]*: //;s/ (see [A-Za-z_.-]* --help)$//;p;q}')
+  reason=$(as_typed "$reason")
   if [ $status -ne 2 ]; then
     echo "$KESTRUNE_COMMAND: $(basename "$exe") could not check the command line (status $status)${reason:+: $reason}" >&2
     exit 1

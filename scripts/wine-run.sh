@@ -10,14 +10,16 @@
 set -u
 case ${1:-} in
   --help|-h) sed -n '2,${/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
-  '') echo "wine-run: a program to run is needed (see: bash scripts/wine-run.sh --help)" >&2; exit 2 ;;
+  '') echo "wine-run: a program to run is needed; see bash scripts/wine-run.sh --help" >&2; exit 2 ;;
+  -*) echo "wine-run: $1 is not an option: the program to run comes first; see bash scripts/wine-run.sh --help" >&2
+      exit 2 ;;
 esac
-source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 # wine given a path that does not exist can hang instead of failing.
 if [ ! -f "$1" ]; then
-  echo "wine-run: no such program: $1" >&2
-  exit 127
+  echo "wine-run: no such program: $1; see bash scripts/wine-run.sh --help" >&2
+  exit 2
 fi
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 if [ -n "${KESTRUNE_WINE_SESSION:-}" ] && [ "${DISPLAY:-}" = "$KESTRUNE_WINE_SESSION" ]; then
   exec wine "$@"
 fi

@@ -3,6 +3,7 @@
 #include "dockhost/options.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -19,29 +20,20 @@ TEST(ParseWholeNumber, TakesOnlyAWholeDecimalNumberInRange) {
     bool ok;
     long long value;
   } cases[] = {
-      {"0", 0, 10, true, 0},
-      {"10", 0, 10, true, 10},
-      {"+7", 0, 10, true, 7},
-      {"-3", -5, 5, true, -3},
-      {"11", 0, 10, false, 0},
-      {"-1", 0, 10, false, 0},
-      {"", 0, 10, false, 0},
-      {"-", -5, 5, false, 0},
-      {"abc", 0, 10, false, 0},  // atoi would have read 0
-      {"12x", 0, 100, false, 0},
-      {" 5", 0, 10, false, 0},
-      {"4294967295", 0, 0xFFFFFFFFll, true, 0xFFFFFFFFll},
-      {"99999999999999999999999", 0, 0x7FFFFFFFll, false, 0},  // no wrap-around into range
+#define KESTRUNE_NUMBER_CASE(text, low, high, ok, value) {text, low, high, ok, value},
+#include "tests/native/whole_number_cases.def"
+#undef KESTRUNE_NUMBER_CASE
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     long long v = -42;
     EXPECT_EQ(ParseWholeNumber(std::string(c.text), c.low, c.high, &v), c.ok);
     EXPECT_EQ(v, c.ok ? c.value : -42) << "left alone when refused";
+    std::wstring wide(c.text, c.text + strlen(c.text));
+    v = -42;
+    EXPECT_EQ(ParseWholeNumber(wide, c.low, c.high, &v), c.ok) << "wide";
+    EXPECT_EQ(v, c.ok ? c.value : -42) << "wide";
   }
-  long long v = 0;
-  EXPECT_TRUE(ParseWholeNumber(std::wstring(L"23"), 0, 23, &v));
-  EXPECT_EQ(v, 23);
 }
 
 struct Read {
@@ -180,7 +172,8 @@ KESTRUNE_RULE("--open", "--count 1", "--open needs more than one")
     // clang-format on
 };
 
-std::string ReadByTable(std::vector<std::string> arguments, int* count = nullptr) {
+std::string ReadByTable(std::vector<std::string> arguments, int* count = nullptr,
+                        std::string* value = nullptr) {
   OptionReader<char> options("tool", std::move(arguments), Table);
   std::string text;
   int n = 0;
@@ -192,6 +185,7 @@ std::string ReadByTable(std::vector<std::string> arguments, int* count = nullptr
     // Anything else the table let through is taken as a flag.
   }
   if (count) *count = n;
+  if (value) *value = text;
   return options.error();
 }
 
@@ -212,6 +206,13 @@ TEST(OptionReader, ATableDecidesTheOptionsAndTheirValues) {
       {{"--open", "men"}, "tool: --open needs a valid value: configure, about or menu"},
       {{"--color", "00aaf"}, "tool: --color needs a valid value: RRGGBB in hex"},
       {{"--color", "00aafg"}, "tool: --color needs a valid value: RRGGBB in hex"},
+      {{"--color", "1234567"}, "tool: --color needs a valid value: RRGGBB in hex"},
+      {{"--color", "#1234567"}, "tool: --color needs a valid value: RRGGBB in hex"},
+      // 2^64 + 1, which a reader that wraps around takes for 1.
+      {{"--count", "18446744073709551617"},
+       "tool: --count needs a valid value: a whole number from 1 to 16, not "
+       "\"18446744073709551617\""},
+      {{"--name", "--flag"}, "tool: --name needs a value, not the option --flag"},
       {{"--name", "abcde"}, "tool: --name needs a valid value: at most 4 characters"},
       {{"--ids", "1,,2"}, "tool: --ids needs a valid value: numbers 0 to 10, comma-separated"},
       {{"--ids", "1,11"}, "tool: --ids needs a valid value: numbers 0 to 10, comma-separated"},
@@ -225,6 +226,16 @@ TEST(OptionReader, ATableDecidesTheOptionsAndTheirValues) {
     EXPECT_EQ(ReadByTable(c.arguments), c.error);
   }
   EXPECT_EQ(ReadByTable({"--open", "menu", "--count", "2"}), "") << "the rule is for one value";
+
+  // One dash and more than one character after it, where a value is due, is the value: a
+  // title may begin with a dash. Only "--x" stands for the next option.
+  for (const char* given : {"-abc", "-5", "-"}) {
+    SCOPED_TRACE(given);
+    std::string value;
+    EXPECT_EQ(ReadByTable({"--name", given, "--count", "3"}, &count, &value), "");
+    EXPECT_EQ(value, given);
+    EXPECT_EQ(count, 3);
+  }
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 # not a UTF-8 one and leaves a UTF-8 one alone. Then the two tests that make a folder
 # with a "€" in its name run under Wine from a shell with no locale at all (env -i, as a
 # container or a minimal root gives it), and must pass, not be skipped.
+#
+#   bash tests/scripts/locale_test.sh      # takes nothing; the test command runs it after the Windows tests
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+KESTRUNE_COMMAND_PATH=tests/scripts/locale_test.sh
+source "$root/scripts/lib.sh"
+takes_nothing "$@"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 bare() { env -i PATH=/usr/bin:/bin "$@"; }

@@ -3,8 +3,13 @@
 # set it makes must pass the image-set check (which the command runs itself), hold the
 # pictures its options ask for and come with a preview of the face; a command line or
 # font it cannot use must be refused with status 2 and leave no set behind.
+#
+#   bash tests/scripts/make_imageset_test.sh      # takes nothing; the test command runs it
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+KESTRUNE_COMMAND_PATH=tests/scripts/make_imageset_test.sh
+source "$root/scripts/lib.sh"
+takes_nothing "$@"
 fonts=/usr/share/fonts/truetype/dejavu
 scratch=$(mktemp -d /tmp/kestrune-make-imageset.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -64,6 +69,21 @@ no-font-file|--font $scratch/missing.ttf
 not-a-font|--font $scratch/not-a-font.ttf
 unknown-style|--font $fonts/DejaVuSans.ttf --background marble
 CASES
+
+# A set ships with the docklet when its folder under imagesets/ holds a 0.png
+# (docs/image-sets.md): its PNG files are copied into the docklet's folder under its own
+# name, and nothing else is, of it or of a folder without a 0.png.
+tree=$scratch/tree
+mkdir -p "$tree/build/windows/bin" "$tree/imagesets/new-set" "$tree/imagesets/drawn-later"
+printf 'MZ' >"$tree/build/windows/bin/Kestrune.dll"
+for f in 0.png 5.png background.png; do printf 'png' >"$tree/imagesets/new-set/$f"; done
+printf 'script' >"$tree/imagesets/new-set/draw.py"
+printf 'png' >"$tree/imagesets/drawn-later/background.png"
+printf 'script' >"$tree/imagesets/draw_all.py"
+shipped=$(KESTRUNE_ROOT=$tree bash -c 'source "$1/scripts/lib.sh"; assemble_docklet "$2" && cd "$2" && find . -mindepth 1 | sort' \
+  _ "$root" "$scratch/docklet" 2>&1)
+expected=$(printf '%s\n' ./Kestrune.dll ./new-set ./new-set/0.png ./new-set/5.png ./new-set/background.png)
+[ "$shipped" = "$expected" ] || fail "the docklet folder holds $(echo $shipped), expected $(echo $expected)"
 
 if [ $failures -ne 0 ]; then echo "make-imageset: $failures failures"; exit 1; fi
 echo "make-imageset: all cases passed"

@@ -84,6 +84,8 @@ TEST(Commands, RefuseACommandLineTheyCannotFollowInOneLineBeforeAnyWork) {
       {"dock", dock + "--seconds", "--seconds needs a value"},
       {"dock", dock + "--instances 0", "--instances needs a valid value: a whole number from 1 to 16"},
       {"dock", dock + "--instances 17", "--instances needs a valid value"},
+      // 2^64 + 1: a reader that wraps around would run one item.
+      {"dock", dock + "--instances 18446744073709551617", "--instances needs a valid value"},
       {"dock", dock + "--open nothing", "--open needs a valid value: configure, about or menu"},
       {"dock", dock + "--open about --seconds 1", "--seconds 1 ends the run first"},
       {"dock", dock + "--png --seconds 3", "--png needs a file name, not the option --seconds"},

@@ -29,6 +29,7 @@
 #include "dockhost/perf_block.h"
 #include "dockhost/process_counters.h"
 #include "dockhost/program.h"
+#include "dockhost/text_convert.h"
 #include "platform/gdiplus_session.h"
 #include "platform/msvc_image.h"
 #include "platform/win32_objects.h"
@@ -569,18 +570,22 @@ struct Options {
 };
 
 // -1 to run; otherwise the exit status, after the usage or the reason.
-int ParseOptions(int argc, char** argv, Options* o) {
-  dockhost::OptionReader<char> options("bench", dockhost::ProgramArguments(argc, argv));
+int ParseOptions(Options* o) {
+  dockhost::OptionReader<wchar_t> options("bench", dockhost::ProgramArguments());
   bool updatesGiven = false, secondsGiven = false;
+  std::wstring folder;
   while (options.Next()) {
-    if (options.Is("--folder")) options.Value(&o->folder, "a folder");
+    if (options.Is("--folder")) options.Value(&folder, "a folder");
     else if (options.Is("--updates")) updatesGiven = options.Number(1, 100000000, &o->updates);
     else if (options.Is("--first-item")) o->firstItem = true;
     else if (options.Is("--items")) options.Number(1, 256, &o->items);
     else if (options.Is("--seconds")) secondsGiven = options.Number(1, 86400, &o->seconds);
     else options.Unknown();
   }
-  if (options.complete() && o->folder.empty()) options.Fail("--folder is needed");
+  std::string error;
+  if (options.complete() && folder.empty()) options.Fail("--folder is needed");
+  else if (options.complete() && !dockhost::DockletPath("--folder", folder, &o->folder, &error))
+    options.Fail(error);
   if (options.complete() && o->items && (updatesGiven || o->firstItem))
     options.Fail("--items measures items on their own timers: no --updates or --first-item");
   if (options.complete() && !o->items && secondsGiven)
@@ -643,9 +648,9 @@ Instance StartItems(const dockhost::DockletExports& docklet, const std::string& 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   Options o;
-  const int parsed = ParseOptions(argc, argv, &o);
+  const int parsed = ParseOptions(&o);
   if (parsed >= 0) return parsed;
   Run run;
   run.updates = o.updates;

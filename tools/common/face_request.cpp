@@ -82,7 +82,10 @@ bool CheckFaceRequest(const FaceRequest& o, std::string* error) {
     *error = "the title is longer than " + std::to_string(TitleCapacity - 1) + " characters";
     return false;
   }
-  return true;
+  // The docklet is given the set's folder as 8-bit text, as a dock hands it over.
+  std::string folder;
+  return o.set.empty() || dockhost::DockletPath("the image set folder", dockhost::FullPath(o.set),
+                                                &folder, error);
 }
 
 bool CheckFaceInputs(const FaceRequest& o, const std::wstring& out, std::string* error) {
@@ -124,7 +127,7 @@ bool WriteFacePng(const FaceRequest& o, const std::wstring& outPath, std::string
   if (!length || length >= MAX_PATH * 2 ||
       !dockhost::SplitImageSetFolder(std::wstring(full), &docklet, &name) ||
       name.size() >= ImagesFolderCapacity) {
-    *error = "cannot use " + dockhost::Narrow(o.set) + " as an image set folder";
+    *error = "cannot use " + dockhost::Utf8(o.set) + " as an image set folder";
     return false;
   }
   const std::string rootText = dockhost::Narrow(docklet.root);
@@ -169,16 +172,15 @@ bool WriteFacePng(const FaceRequest& o, const std::wstring& outPath, std::string
   if (!o.faceOnly && !handed.empty() && !handed.back().text.empty())
     background = rootText + handed.back().text;
 
-  const std::string out = dockhost::Narrow(outPath);
   bool written = face && dockhost::WriteDockIconPng(background.c_str(),
                                                     static_cast<GpImage*>(face->nativeImage),
-                                                    o.iconSize, out.c_str());
+                                                    o.iconSize, outPath);
   DeleteMsvcImage(face);
   ReleaseImageSet(instance);
   FreeInstanceRecord(instance);
   dockhost::Reset();
   if (!written) {
-    *error = "could not write " + out;
+    *error = "could not write " + dockhost::Utf8(outPath);
     return false;
   }
   return true;

@@ -28,7 +28,8 @@ typedef dockhost::OptionReader<wchar_t> FaceOptionReader;
 // of them. A bad value fails the reader.
 bool ParseFaceOption(FaceOptionReader& options, FaceRequest* request);
 
-// False, with the reason in `error`, when the title or font do not fit the docklet.
+// False, with the reason in `error`, when the title or font do not fit the docklet, or
+// the set's folder (when there is one) cannot be handed to it: looks at no file.
 bool CheckFaceRequest(const FaceRequest& request, std::string* error);
 
 // False, with the reason in `error`, when what the face is drawn from is not there: the

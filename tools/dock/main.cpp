@@ -69,7 +69,8 @@ struct Item {
   HWND window = nullptr;
   Instance instance = nullptr;
   std::string group;
-  std::string png;
+  std::wstring png;
+  bool pngWritten = false;  // the newest face is in the file
   std::string lastLabel;
 };
 
@@ -79,8 +80,12 @@ const UINT FaceChanged = WM_APP + 1, LabelChanged = WM_APP + 2;
 const UINT ClockTickMs = 100;
 const int ClosingTicksAtMost = 100;  // ten seconds to close, then the run ends anyway
 
+// The paths as given: the PNG files in UTF-16, so that any path will do; the folder and
+// the INI file in the ANSI code page, as the docklet is given them (a path that code page
+// cannot hold is refused).
 struct Options {
-  std::string folder, png, open, shot, ini;
+  std::string folder, ini;
+  std::wstring png, shot, open;
   int instances = 1, seconds = 0;
   bool printLabels = false;
 };
@@ -176,9 +181,9 @@ void WriteFace(const Dock& dock, Item& item) {
   if (item.png.empty()) return;
   dockhost::WithLatestOverlay(item.window, [&](MsvcImage* face) {
     if (face)
-      dockhost::WriteDockIconPng(dock.backgroundPath.c_str(),
-                                 static_cast<GpImage*>(NativeOf(face)), FaceSize,
-                                 item.png.c_str());
+      item.pngWritten = dockhost::WriteDockIconPng(dock.backgroundPath.c_str(),
+                                                   static_cast<GpImage*>(NativeOf(face)),
+                                                   FaceSize, item.png);
   });
 }
 
@@ -233,17 +238,17 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::string Numbered(const std::string& path, int n) {
+std::wstring Numbered(const std::wstring& path, int n) {
   if (n == 1) return path;
-  size_t dot = path.find_last_of('.');
-  size_t slash = path.find_last_of("\\/");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return path + "-" + std::to_string(n);
-  return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+  size_t dot = path.find_last_of(L'.');
+  size_t slash = path.find_last_of(L"\\/");
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+    return path + L"-" + std::to_wstring(n);
+  return path.substr(0, dot) + L"-" + std::to_wstring(n) + path.substr(dot);
 }
 
 // The item windows as they are on the screen, side by side, as one PNG.
-bool SaveDockShot(const Dock& dock, const std::string& path) {
+bool SaveDockShot(const Dock& dock, const std::wstring& path) {
   RECT all = {};
   for (const Item& item : dock.items) {
     RECT r;
@@ -260,41 +265,51 @@ bool SaveDockShot(const Dock& dock, const std::string& path) {
   canvas.deselect();
   OwnedBitmap picture;
   return GdipCreateBitmapFromHBITMAP(canvas.bitmap.get(), nullptr, picture.out()) == Ok &&
-         dockhost::SavePng(picture.get(), path.c_str());
+         dockhost::SavePng(picture.get(), path);
 }
 
 // "" when the folder a file named on the command line goes in is there; else why not.
-std::string MissingFolderOf(const std::string& option, const std::string& file) {
-  const std::wstring folder = dockhost::FolderOfFile(dockhost::Widen(file));
+std::string MissingFolderOf(const std::string& option, const std::wstring& file) {
+  const std::wstring folder = dockhost::FolderOfFile(file);
   if (!folder.empty() && dockhost::IsFolder(folder)) return "";
-  return option + " " + file + ": the folder " + dockhost::Narrow(folder) + " does not exist";
+  return option + " " + dockhost::Utf8(file) + ": the folder " + dockhost::Utf8(folder) +
+         " does not exist";
 }
 
 // -1 to run; otherwise the exit status, after the usage or the reason.
-int ParseOptions(int argc, char** argv, Options* o) {
-  dockhost::OptionReader<char> options("dock", dockhost::ProgramArguments(argc, argv),
-                                       OptionTable);
+int ParseOptions(Options* o) {
+  dockhost::OptionReader<wchar_t> options("dock", dockhost::ProgramArguments(), OptionTable);
+  std::wstring folder, ini;
   while (options.Next()) {
-    if (options.Is("--folder")) options.Value(&o->folder, "a folder");
+    if (options.Is("--folder")) options.Value(&folder, "a folder");
     else if (options.Is("--instances")) options.Number(&o->instances);
     else if (options.Is("--seconds")) options.Number(&o->seconds);
     else if (options.Is("--print-labels")) o->printLabels = true;
     else if (options.Is("--png")) options.Value(&o->png, "a file name");
-    else if (options.Is("--ini")) options.Value(&o->ini, "a file name");
+    else if (options.Is("--ini")) options.Value(&ini, "a file name");
     else if (options.Is("--open")) options.Value(&o->open, "configure, about or menu");
     else if (options.Is("--shot")) options.Value(&o->shot, "a file name");
     else options.Unknown();
+  }
+  // The folder and the INI file are handed to the docklet, made full.
+  std::string error;
+  if (options.complete()) {
+    const std::wstring where =
+        dockhost::FullPath(folder.empty() ? dockhost::ProgramFolderWide() : folder);
+    if (!dockhost::DockletPath("--folder", where, &o->folder, &error) ||
+        (!ini.empty() && !dockhost::DockletPath("--ini", dockhost::FullPath(ini), &o->ini, &error)))
+      options.Fail(error);
   }
   const int status = options.Finish(Usage());
   if (status >= 0) return status;
   // What the run needs from the disk, before anything is loaded or created.
   std::string dll, missing;
-  if (!dockhost::FindDockletFile(o->folder.empty() ? dockhost::ProgramFolder() : o->folder, &dll,
-                                 &missing)) {
+  if (!dockhost::FindDockletFile(o->folder, &dll, &missing)) {
     fprintf(stderr, "dock: %s\n", missing.c_str());
     return 2;
   }
-  for (const auto& file : {std::make_pair("--png", o->png), std::make_pair("--ini", o->ini),
+  for (const auto& file : {std::make_pair("--png", o->png),
+                           std::make_pair("--ini", dockhost::Widen(o->ini)),
                            std::make_pair("--shot", o->shot)}) {
     if (file.second.empty()) continue;
     missing = MissingFolderOf(file.first, file.second);
@@ -337,7 +352,7 @@ void CreateItems(Dock& dock) {
   for (int i = 0; i < o.instances; ++i) {
     Item& item = dock.items[i];
     item.group = "Kestrune" + std::to_string(i + 1);
-    item.png = o.png.empty() ? "" : Numbered(o.png, i + 1);
+    item.png = o.png.empty() ? std::wstring() : Numbered(o.png, i + 1);
     RECT r = {0, 0, ItemWidth, FaceSize + LabelHeight};
     AdjustWindowRect(&r, style, FALSE);
     item.window = CreateWindowExW(0, wc.lpszClassName, L"Kestrune", style,
@@ -354,14 +369,14 @@ void CreateItems(Dock& dock) {
 }
 
 void OpenOnFirstItem(const Dock& dock) {
-  const std::string& what = dock.options.open;
+  const std::wstring& what = dock.options.open;
   const dockhost::DockletExports& docklet = dock.docklet;
   const Item& first = dock.items[0];
   POINT cursor = {64, 64};
   SIZE size = {FaceSize, FaceSize};
-  if (what == "configure" && docklet.configure) docklet.configure(first.instance);
-  else if (what == "about" && docklet.about) docklet.about(first.instance);
-  else if (what == "menu" && docklet.rightClick)
+  if (what == L"configure" && docklet.configure) docklet.configure(first.instance);
+  else if (what == L"about" && docklet.about) docklet.about(first.instance);
+  else if (what == L"menu" && docklet.rightClick)
     docklet.rightClick(first.instance, &cursor, &size);
 }
 
@@ -403,7 +418,7 @@ void Run(Dock& dock) {
     if (dock.clock.Over()) break;
     if (!opened && dock.clock.Elapsed() >= 1000) {
       opened = true;
-      printf("dock: opening %s on item 1\n", dock.options.open.c_str());
+      printf("dock: opening %s on item 1\n", dockhost::Utf8(dock.options.open).c_str());
       fflush(stdout);
       InDocklet inside(dock);
       OpenOnFirstItem(dock);
@@ -438,21 +453,19 @@ void CloseItems(Dock& dock) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   Dock dock;
   Options& o = dock.options;
-  const int parsed = ParseOptions(argc, argv, &o);
+  const int parsed = ParseOptions(&o);
   if (parsed >= 0) return parsed;
-  const std::string folder = dockhost::FullPath(o.folder.empty() ? dockhost::ProgramFolder() : o.folder);
-  dock.folder = dockhost::SplitDockletFolder(folder);
-  o.ini = dockhost::FullPath(o.ini.empty() ? dock.folder.root + dock.folder.relative + "dock.ini"
-                                           : o.ini);
+  dock.folder = dockhost::SplitDockletFolder(o.folder);
+  if (o.ini.empty()) o.ini = dock.folder.root + dock.folder.relative + "dock.ini";
   if (!o.png.empty()) o.png = dockhost::FullPath(o.png);
 
   dockhost::RegisterDockControls();
   ScopedGdiplus gdiplus;
   std::string error;
-  if (!dockhost::LoadDocklet(folder, &dock.docklet, &error)) {
+  if (!dockhost::LoadDocklet(o.folder, &dock.docklet, &error)) {
     fprintf(stderr, "dock: %s\n", error.c_str());
     return 2;
   }
@@ -463,13 +476,21 @@ int main(int argc, char** argv) {
   HookHost(dock);
   CreateItems(dock);
   Run(dock);
+  int status = 0;
   if (!o.shot.empty()) {
     for (Item& item : dock.items)
       RedrawWindow(item.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    if (!SaveDockShot(dock, dockhost::FullPath(o.shot)))
-      fprintf(stderr, "dock: no picture saved to %s\n", o.shot.c_str());
+    if (!SaveDockShot(dock, dockhost::FullPath(o.shot))) {
+      fprintf(stderr, "dock: no picture saved to %s\n", dockhost::Utf8(o.shot).c_str());
+      status = 1;
+    }
   }
   CloseItems(dock);
+  for (const Item& item : dock.items)
+    if (!item.png.empty() && !item.pngWritten) {
+      fprintf(stderr, "dock: no face written to %s\n", dockhost::Utf8(item.png).c_str());
+      status = 1;
+    }
   dock.background.reset();  // before GDI+ ends
-  return 0;
+  return status;
 }

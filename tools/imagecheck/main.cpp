@@ -50,7 +50,7 @@ std::string Usage() {
   return text;
 }
 
-std::string Utf8(const std::wstring& text) { return dockhost::Narrow(text, CP_UTF8); }
+using dockhost::Utf8;
 
 // Reads one picture of the set into `facts`; with `tally`, every pixel is judged too.
 // The picture itself is kept in `keep` when one is given.
@@ -194,6 +194,8 @@ int ParseOptions(Command* c) {
     else c->folder = options.current();
   }
   std::string error;
+  // A preview is drawn by the docklet's own code, which is given the folder.
+  if (c->havePreview) c->request.set = c->folder;
   if (options.complete() && c->folder.empty()) options.Fail("a folder is needed");
   else if (options.complete() && !CheckFaceRequest(c->request, &error)) options.Fail(error);
   return options.Finish(Usage());

@@ -20,6 +20,7 @@
 #include "dockhost/load_cycle.h"
 #include "dockhost/options.h"
 #include "dockhost/program.h"
+#include "dockhost/text_convert.h"
 #include "platform/gdiplus_session.h"
 #include "platform/win32_objects.h"
 #include "tools/common/thread_records.h"
@@ -50,18 +51,23 @@ const dockhost::OptionSpec OptionTable[] = {
 #include "tools/loadbench/options.def"
 };
 
-int ParseOptions(int argc, char** argv, Options* o) {
-  dockhost::OptionReader<char> options("loadbench", dockhost::ProgramArguments(argc, argv),
-                                            OptionTable);
+int ParseOptions(Options* o) {
+  dockhost::OptionReader<wchar_t> options("loadbench", dockhost::ProgramArguments(),
+                                          OptionTable);
+  std::wstring folder, empty;
   while (options.Next()) {
-    if (options.Is("--folder")) options.Value(&o->folder, "a folder");
-    else if (options.Is("--empty")) options.Value(&o->empty, "a file");
+    if (options.Is("--folder")) options.Value(&folder, "a folder");
+    else if (options.Is("--empty")) options.Value(&empty, "a file");
     else if (options.Is("--cycles")) options.Number(&o->cycles);
     else if (options.Is("--lives")) options.Number(&o->lives);
     else options.Unknown();
   }
-  if (options.complete() && (o->folder.empty() || o->empty.empty()))
+  std::string error;
+  if (options.complete() && (folder.empty() || empty.empty()))
     options.Fail("--folder and --empty are needed");
+  else if (options.complete() && (!dockhost::DockletPath("--folder", folder, &o->folder, &error) ||
+                                  !dockhost::DockletPath("--empty", empty, &o->empty, &error)))
+    options.Fail(error);
   const int status = options.Finish(Usage());
   if (status >= 0) return status;
   std::string missing;
@@ -70,7 +76,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
     return 2;
   }
   if (GetFileAttributesA(o->empty.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    fprintf(stderr, "loadbench: the empty DLL %s is not there\n", o->empty.c_str());
+    fprintf(stderr, "loadbench: the empty DLL %s is not there\n",
+            dockhost::Utf8FromAnsi(o->empty).c_str());
     return 2;
   }
   return -1;
@@ -305,9 +312,9 @@ bool TimeLoads(const std::string& dll, const std::string& empty, int pairs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   Options o;
-  const int parsed = ParseOptions(argc, argv, &o);
+  const int parsed = ParseOptions(&o);
   if (parsed >= 0) return parsed;
 
   // A dock runs GDI+ itself: the items' own startups nest inside the host's.

@@ -93,9 +93,19 @@ def main(argv):
     parser.add_argument("parts", help="the file of what the tool printed")
     arguments = parser.parse_args(argv[1:])
     picture, parts_file = arguments.picture, arguments.parts
-    image = Image.open(picture).convert("RGB")
-    with open(parts_file, encoding="ascii", errors="replace") as f:
-        parts = [line.split() for line in f if line.split()]
+    # An input that cannot be read is a command line that cannot be followed: one line.
+    try:
+        image = Image.open(picture).convert("RGB")
+    except OSError as e:
+        print(f"check-picture: {picture}: not a picture that can be read ({e.strerror or e})",
+              file=sys.stderr)
+        return 2
+    try:
+        with open(parts_file, encoding="ascii", errors="replace") as f:
+            parts = [line.split() for line in f if line.split()]
+    except OSError as e:
+        print(f"check-picture: {parts_file}: cannot be read ({e.strerror or e})", file=sys.stderr)
+        return 2
     checks = {"emblem": (check_emblem, 4), "text": (check_text, 5)}
     faults = []
     for part in parts:

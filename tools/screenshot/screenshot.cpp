@@ -311,18 +311,23 @@ int ParseOptions(Command* c) {
                    " characters");
     if (c->dock && given.size() == 5) c->ini = given[3];
     c->items = static_cast<int>(items);
+    // The docklet is given both as 8-bit text.
+    std::string narrow, error;
+    if (!dockhost::DockletPath("the docklet folder", c->root, &narrow, &error) ||
+        !dockhost::DockletPath("the INI file", c->ini, &narrow, &error))
+      options.Fail(error);
   }
   const int status = options.Finish(Usage());
   if (status >= 0) return status;
   const std::wstring folder = dockhost::FolderOfFile(c->picture);
   std::string missing;
   if (folder.empty() || !dockhost::IsFolder(folder))
-    missing = "cannot write " + dockhost::Narrow(c->picture) + ": the folder " +
-              dockhost::Narrow(folder) + " does not exist";
+    missing = "cannot write " + dockhost::Utf8(c->picture) + ": the folder " +
+              dockhost::Utf8(folder) + " does not exist";
   else if (!c->root.empty() && !dockhost::IsFolder(c->root))
-    missing = "the docklet folder " + dockhost::Narrow(c->root) + " does not exist";
+    missing = "the docklet folder " + dockhost::Utf8(c->root) + " does not exist";
   else if (c->dock && !IsFile(c->ini))
-    missing = "the INI file " + dockhost::Narrow(c->ini) + " does not exist";
+    missing = "the INI file " + dockhost::Utf8(c->ini) + " does not exist";
   if (missing.empty()) return -1;
   fprintf(stderr, "kestrune_screenshot: %s\n", missing.c_str());
   return 2;

@@ -25,6 +25,7 @@
 #include "dockhost/docklet_exports.h"
 #include "dockhost/options.h"
 #include "dockhost/program.h"
+#include "dockhost/text_convert.h"
 #include "platform/gdiplus_session.h"
 #include "tools/soak/day.h"
 #include "tools/soak/dialog_turn.h"
@@ -70,9 +71,13 @@ bool ParseMenuEntries(const std::string& list, std::vector<int>* out) {
   return true;
 }
 
-const dockhost::OptionSpec OptionTable[] = {
+constexpr dockhost::OptionSpec OptionTable[] = {
 #include "tools/soak/options.def"
 };
+// The scripts judge --menu-entries by the table before anything is built: its range must
+// be the menu's, 0 (dismissed) to the last entry's id.
+static_assert(dockhost::TableRangeHigh(OptionTable, "--menu-entries") == MenuEntryCount,
+              "tools/soak/options.def: --menu-entries takes 0 to MenuEntryCount");
 
 struct Options {
   std::string folder;
@@ -81,13 +86,12 @@ struct Options {
 };
 
 // -1 to run; otherwise the exit status, after the usage or the reason.
-int ParseOptions(int argc, char** argv, Options* o) {
-  dockhost::OptionReader<char> options("soak", dockhost::ProgramArguments(argc, argv),
-                                       OptionTable);
+int ParseOptions(Options* o) {
+  dockhost::OptionReader<wchar_t> options("soak", dockhost::ProgramArguments(), OptionTable);
   DayPlan& day = o->day;
-  std::string entries;
+  std::wstring folder, entries;
   while (options.Next()) {
-    if (options.Is("--folder")) options.Value(&o->folder, "a folder");
+    if (options.Is("--folder")) options.Value(&folder, "a folder");
     else if (options.Is("--updates")) options.Number(&day.updates);
     else if (options.Is("--instances")) options.Number(&day.instances);
     else if (options.Is("--start")) options.Number(&day.start);
@@ -96,11 +100,14 @@ int ParseOptions(int argc, char** argv, Options* o) {
     else if (options.Is("--warmup")) options.Number(&day.warmup);
     else if (options.Is("--dialogs")) options.Number(&o->dialogs);
     else if (options.Is("--menu-entries")) {
-      if (options.Value(&entries) && !ParseMenuEntries(entries, &day.menuTurn))
+      if (options.Value(&entries) && !ParseMenuEntries(dockhost::Utf8(entries), &day.menuTurn))
         options.BadValue("numbers 0 to " + std::to_string(MenuEntryCount) + ", comma-separated");
     } else options.Unknown();
   }
-  if (options.complete() && o->folder.empty()) options.Fail("--folder is needed");
+  std::string error;
+  if (options.complete() && folder.empty()) options.Fail("--folder is needed");
+  else if (options.complete() && !dockhost::DockletPath("--folder", folder, &o->folder, &error))
+    options.Fail(error);
   if (options.complete() && day.start < static_cast<uint32_t>(day.warmup))
     options.Fail("--start must be at least the warm-up's seconds");
   const int status = options.Finish(std::string(Help) + dockhost::CommonOptionsUsage + HelpEnd);
@@ -115,9 +122,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   Options o;
-  const int parsed = ParseOptions(argc, argv, &o);
+  const int parsed = ParseOptions(&o);
   if (parsed >= 0) return parsed;
   ScopedGdiplus gdiplus;
   CommitThreadRecords();
