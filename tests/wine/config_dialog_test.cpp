@@ -1020,7 +1020,7 @@ TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
     std::string after;
     const std::vector<dockhost::Call> calls = dockhost::Calls();
     for (size_t i = nested.callsWhenInnerReturned; i < calls.size(); ++i)
-      after += calls[i].function + " " + calls[i].text + "; ";
+      after += calls[i].function + "; ";
     EXPECT_EQ(after, "") << "the overtaken load went on asking the dock";
     EXPECT_EQ(std::wstring(item_->imagesFolder), L"Small");
     EXPECT_EQ(dockhost::LatestImageFile(window_.get()), "Docklets\\Kestrune\\Small\\background.png");
