@@ -192,10 +192,12 @@ TEST_F(ConfigDialog, TheStoredSetIsSelectedWhateverItsCaseOrLengthAndOkReloadsNo
          OkStep()});
     EXPECT_EQ(selected, c.listed);
     EXPECT_EQ(std::wstring(item_->imagesFolder), c.stored);
-    EXPECT_EQ(dockhost::CountOf("DockletSetImageFile") + dockhost::CountOf("DockletLoadGDIPlusImage"),
+    EXPECT_EQ(dockhost::CountOf("DockletSetImageFile") +
+                  dockhost::CountOf("DockletLoadGDIPlusImage"),
               setCallsBefore)
         << "OK loaded the set again";
-    EXPECT_EQ(std::vector<MsvcImage*>(item_->digitImages, item_->digitImages + DigitCount), shown);
+    EXPECT_EQ(std::vector<MsvcImage*>(item_->digitImages, item_->digitImages + DigitCount),
+              shown);
   }
 }
 
@@ -1023,7 +1025,8 @@ TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
       after += calls[i].function + "; ";
     EXPECT_EQ(after, "") << "the overtaken load went on asking the dock";
     EXPECT_EQ(std::wstring(item_->imagesFolder), L"Small");
-    EXPECT_EQ(dockhost::LatestImageFile(window_.get()), "Docklets\\Kestrune\\Small\\background.png");
+    EXPECT_EQ(dockhost::LatestImageFile(window_.get()),
+              "Docklets\\Kestrune\\Small\\background.png");
     for (int d = 0; d < DigitCount; ++d) {
       SCOPED_TRACE(d);
       MsvcImage* digit = item_->digitImages[d];
@@ -1286,7 +1289,8 @@ TEST_F(ConfigDialog, AFontEntryAsLongAsTheFieldHoldsIsStoredAtOkAndALongerOneIsN
     SCOPED_TRACE(c.what);
     CopyWide(item_->fontName, FontNameCapacity, L"Tahoma");
     Run({[&](HWND d) {
-           SendDlgItemMessageW(d, IDC_FONT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.entry.c_str()));
+           SendDlgItemMessageW(d, IDC_FONT, CB_ADDSTRING, 0,
+                               reinterpret_cast<LPARAM>(c.entry.c_str()));
            Pick(d, IDC_FONT, c.entry);
            EXPECT_EQ(SelectedOf(d, IDC_FONT), c.entry);
          },

@@ -201,7 +201,8 @@ TEST_F(Lifecycle, ATitleOfItsFullLengthReachesTheLabelAndTheFaceWhole) {
   EXPECT_EQ(dockhost::LatestLabel(window.get()), std::string(title.begin(), title.end()));
   {
     std::lock_guard<std::mutex> hold(g_outlinedLock);
-    EXPECT_EQ(g_outlined, std::vector<std::wstring>{title}) << "the face's title was not all of it";
+    EXPECT_EQ(g_outlined, std::vector<std::wstring>{title})
+        << "the face's title was not all of it";
   }
   destroy_(item, window.get());
 }
