@@ -35,8 +35,9 @@ HWND MakeDocksDialog(bool about, DockletInstance* item) {
   return made;
 }
 
-// The dock's window, told it is disabled by the item's modal call, makes its dialog there:
-// under Wine (and in Windows' own code, its maintainers say) before the item's dialog exists.
+// The dock's window, told it is disabled by the item's modal call, makes its dialog there.
+// Wine disables the owner before the item's dialog exists, so the item's dialog is still
+// waiting for its window then (each such row checks that it did not exist yet).
 struct EnableAnswer {
   bool about = false;
   DockletInstance* item = nullptr;
@@ -87,8 +88,8 @@ TEST_F(OpenUi, ADialogTheDockMakesWithOurProcedureIsNeverTakenForTheItemsOwn) {
     bool docksIsAbout;
     Whose whose;
     When when;
-    // Left open across the destruction, the dock's dialog is checked to be left alone; one of
-    // this item's is closed first, as the dock would close it before destroying its item.
+    // Left open across the destruction, the dock's dialog is checked to be left alone. One of
+    // this item's is closed first: what it may do once its item is gone is another question.
     bool keptOpen;
   } cases[] = {
       {"an About while the configuration dialog waits for its window", false, true, NoItem,
