@@ -42,7 +42,7 @@ void HostLockMouseEffect(HWND docklet, BOOL lock) {
 }
 
 namespace {
-bool GetFolder(const char* name, HWND docklet, char* out) {
+bool GetFolder(const char* name, HWND docklet, char (&out)[HostFolderCapacity]) {
   out[0] = 0;
   auto fn = Lookup<DockletGetFolderFn>(name);
   if (!fn) return true;
@@ -53,17 +53,17 @@ bool GetFolder(const char* name, HWND docklet, char* out) {
   fn(docklet, scratch);
   scratch[ScratchSize - 1] = 0;
   size_t n = strlen(scratch);
-  if (n + 1 > HostFolderCapacity) return false;
+  if (n + 1 > sizeof out) return false;
   memcpy(out, scratch, n + 1);
   return true;
 }
 }  // namespace
 
-bool HostGetRootFolder(HWND docklet, char* out) {
+bool HostGetRootFolder(HWND docklet, char (&out)[HostFolderCapacity]) {
   return GetFolder(DockletGetRootFolderName, docklet, out);
 }
 
-bool HostGetRelativeFolder(HWND docklet, char* out) {
+bool HostGetRelativeFolder(HWND docklet, char (&out)[HostFolderCapacity]) {
   return GetFolder(DockletGetRelativeFolderName, docklet, out);
 }
 

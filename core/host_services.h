@@ -14,8 +14,9 @@ void HostSetImageFile(HWND docklet, const char* path);
 MsvcImage* HostLoadGdiplusImage(const char* path);  // none when absent or failed
 void HostLockMouseEffect(HWND docklet, BOOL lock);
 // The host, given no size, writes into a roomy scratch buffer; `out` takes the text only if
-// it fits, else stays empty and gives false. An absent function: `out` empty, true.
-bool HostGetRootFolder(HWND docklet, char* out);
-bool HostGetRelativeFolder(HWND docklet, char* out);
+// it fits, else stays empty and gives false. An absent function: `out` empty, true. The
+// capacity is in the type: a shorter buffer, which the copy would overrun, does not compile.
+bool HostGetRootFolder(HWND docklet, char (&out)[HostFolderCapacity]);
+bool HostGetRelativeFolder(HWND docklet, char (&out)[HostFolderCapacity]);
 // For OnExportFiles' own host buffer, written straight; kept as is when the host lacks it.
 void HostGetRelativeFolderInto(HWND docklet, char* hostBuffer);

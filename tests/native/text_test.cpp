@@ -81,16 +81,31 @@ TEST(CopyNarrow, StaysInsideItsCapacity) {
   EXPECT_FALSE(CopyNarrow(nullptr, 4, "ab"));
 }
 
-TEST(EqualsIgnoreAsciiCase, FoldsOnlyAToZ) {
-  auto eq = [](const char16_t* a, const char16_t* b) {
-    return EqualsIgnoreAsciiCase(reinterpret_cast<const wchar16*>(a),
-                                 reinterpret_cast<const wchar16*>(b));
+TEST(EqualsIgnoreAsciiCase, FoldsOnlyAToZOnBothSides) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    bool equal;
+  } cases[] = {
+      {u"Icons", u"icons", true},  {u"icons", u"Icons", true},  // either side may be upper
+      {u"BIG", u"big", true},      {u"big", u"BIG", true},
+      {u"z", u"Z", true},          {u"Z", u"z", true},          // both ends of the range
+      {u"a", u"A", true},          {u"A", u"a", true},
+      {u"Zeta", u"zeta", true},    {u"zeta", u"Zeta", true},
+      // Neighbours of the ranges, 0x20 apart as a case pair is, are not folded.
+      {u"@", u"`", false},         {u"`", u"@", false},
+      {u"[", u"{", false},         {u"{", u"[", false},
+      {u"\u00c9t\u00e9", u"\u00e9t\u00e9", false},  // É is not folded
+      {u"icon", u"icons", false},  {u"icons", u"icon", false},
+      {u"", u"", true},
   };
-  EXPECT_TRUE(eq(u"Icons", u"icons"));
-  EXPECT_TRUE(eq(u"BIG", u"big"));
-  EXPECT_FALSE(eq(u"\u00c9t\u00e9", u"\u00e9t\u00e9"));  // É is not folded
-  EXPECT_FALSE(eq(u"icon", u"icons"));
-  EXPECT_TRUE(eq(u"", u""));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a, c.a + std::char_traits<char16_t>::length(c.a)) + " / " +
+                 std::string(c.b, c.b + std::char_traits<char16_t>::length(c.b)));
+    EXPECT_EQ(EqualsIgnoreAsciiCase(reinterpret_cast<const wchar16*>(c.a),
+                                    reinterpret_cast<const wchar16*>(c.b)),
+              c.equal);
+  }
 }
 
 TEST(FormatDecimal, IsPlainSignedDecimal) {

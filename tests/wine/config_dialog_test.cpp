@@ -164,22 +164,42 @@ TEST_F(ConfigDialog, ListsTheSetFoldersInListingOrderWithoutFilesOrDots) {
   EXPECT_EQ(selected, L"Secret");  // hidden folders are sets like any other
 }
 
-TEST_F(ConfigDialog, ASetNamedInAnotherCaseIsSelectedAndOkReloadsNothing) {
-  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"ICONS");
-  LoadImageSet(item_);
-  const int madeBefore = dockhost::Images().made;
-  std::wstring selected;
-  Run({[&](HWND d) {
-         selected = SelectedOf(d, IDC_IMAGE_SET);
-         dockhost::Reset();  // from here on only what OK does is recorded
-       },
-       OkStep()});
-  EXPECT_EQ(selected, L"icons");
-  EXPECT_EQ(std::wstring(item_->imagesFolder), L"ICONS");
-  EXPECT_EQ(dockhost::CountOf("DockletSetImageFile"), 0u);
-  EXPECT_EQ(dockhost::CountOf("DockletLoadGDIPlusImage"), 0u);
-  EXPECT_GT(madeBefore, 0);
-  EXPECT_NE(item_->digitImages[0], nullptr);
+TEST_F(ConfigDialog, TheStoredSetIsSelectedWhateverItsCaseOrLengthAndOkReloadsNothing) {
+  struct Case {
+    const char* what;
+    std::wstring stored, listed;  // listed: the folder as it is on disk
+  } cases[] = {
+      {"stored in upper case", L"ICONS", L"icons"},
+      {"listed in upper case", L"big", L"Big"},
+      {"a Z against a z", L"Zeta", L"zeta"},
+      {"a name of 32 characters", std::wstring(32, L'n'), std::wstring(32, L'n')},
+      {"a name of 255 characters, the longest a folder has", std::wstring(255, L'm'),
+       std::wstring(255, L'm')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(MakeDir(folder_ + std::string(c.listed.begin(), c.listed.end()) + "\\"));
+    CopyWide(item_->imagesFolder, ImagesFolderCapacity, c.stored.c_str());
+    LoadImageSet(item_);
+    const std::vector<MsvcImage*> shown(item_->digitImages, item_->digitImages + DigitCount);
+    std::wstring selected;
+    size_t setCallsBefore = 0;
+    Run({[&](HWND d) {
+           selected = SelectedOf(d, IDC_IMAGE_SET);
+           // From here on only what OK does counts.
+           setCallsBefore = dockhost::CountOf("DockletSetImageFile") +
+                            dockhost::CountOf("DockletLoadGDIPlusImage");
+         },
+         OkStep()});
+    EXPECT_EQ(selected, c.listed);
+    EXPECT_EQ(std::wstring(item_->imagesFolder), c.stored);
+    EXPECT_EQ(dockhost::CountOf("DockletSetImageFile") +
+                  dockhost::CountOf("DockletLoadGDIPlusImage"),
+              setCallsBefore)
+        << "OK loaded the set again";
+    EXPECT_EQ(std::vector<MsvcImage*>(item_->digitImages, item_->digitImages + DigitCount),
+              shown);
+  }
 }
 
 TEST_F(ConfigDialog, AnotherSetPickedIsHandedToTheHostAndLoadedBeforeOkReturns) {
@@ -212,6 +232,8 @@ TEST_F(ConfigDialog, NoListableFolderLeavesTheListEmptyAndOkKeepsTheSet) {
       {"no sub-folders", dir_ / "Empty\\", ""},
       {"folder missing", dir_ / "Nowhere\\", ""},
       {"root too long for the host's text", std::string(300, 'r') + "\\", "Docklets\\Kestrune\\"},
+      // The relative folder alone names the sets' folder: a root dropped would list them.
+      {"root one past its buffer", std::string(269, 'r') + "\\", folder_},
       // The root alone holds sets: a relative folder dropped would list them.
       {"relative folder too long for the host's text", folder_, std::string(300, 'k') + "\\"},
       {"joined path too long", std::string(255, 'r') + "\\", std::string(20, 'k') + "\\"},
@@ -932,12 +954,11 @@ TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
   }
 }
 
-// OK of a second dialog of the item, opened by the dock from inside the first OK's
-// picture loads: one set ends up loaded, the one stored, its background the last handed
-// over, and every picture of either set is given back exactly once.
+// OK of a second dialog of the item, opened by the dock from inside each of the first
+// OK's dock calls for its set: one set ends up loaded, the one stored, its background the
+// last handed over, and every picture of either set is given back exactly once. The first
+// load, overtaken, asks the dock nothing more once the second OK has begun.
 HWND g_outerDialog = nullptr;
-DockletInstance* g_nestedItem = nullptr;
-bool g_nestedOpened = false;
 BOOL CALLBACK FindInnerDialog(HWND w, LPARAM out) {
   wchar_t text[64] = L"";
   GetWindowTextW(w, text, 64);
@@ -953,41 +974,75 @@ void CALLBACK PickSmallInTheInnerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
   Pick(found, IDC_IMAGE_SET, L"Small");
   Press(found, IDOK);
 }
-void ConfigureAgainInsideTheFirstLoad(const dockhost::Call& call) {
-  if (g_nestedOpened || call.function != "DockletLoadGDIPlusImage") return;
-  g_nestedOpened = true;
+struct NestedOk {
+  DockletInstance* item = nullptr;
+  std::string function;
+  int nth = 0, seen = 0;
+  bool opened = false;
+  size_t callsWhenInnerReturned = 0;
+};
+NestedOk* g_nested = nullptr;
+void ConfigureAgainInsideTheNthCall(const dockhost::Call& call) {
+  NestedOk* n = g_nested;
+  if (!n || n->opened || call.function != n->function || ++n->seen != n->nth) return;
+  n->opened = true;
   SetTimer(nullptr, 0, 10, PickSmallInTheInnerDialog);
-  EXPECT_EQ(ShowConfigDialog(g_nestedItem, ConfigDialogProc), 0);
+  EXPECT_EQ(ShowConfigDialog(n->item, ConfigDialogProc), 0);
+  n->callsWhenInnerReturned = dockhost::Calls().size();
 }
 
 TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
+  const struct {
+    const char* function;
+    int nth;
+  } cases[] = {
+      {"DockletGetRelativeFolder", 1},  // for the background
+      {"DockletSetImageFile", 1},       {"DockletGetRootFolder", 1},
+      {"DockletGetRelativeFolder", 2},  // for the pictures
+      {"DockletLoadGDIPlusImage", 1},   {"DockletLoadGDIPlusImage", 10},
+  };
   MakeSet("Small", [](int, int) -> uint32_t { return 0xFF0000FF; });
-  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
-  LoadImageSet(item_);
-  g_nestedItem = item_;
-  g_nestedOpened = false;
-  dockhost::SetHook(ConfigureAgainInsideTheFirstLoad);
-  Run({[&](HWND d) {
-         g_outerDialog = d;
-         Pick(d, IDC_IMAGE_SET, L"Big");
-       },
-       OkStep()});
-  dockhost::SetHook(nullptr);
-  ASSERT_TRUE(g_nestedOpened);
-  EXPECT_EQ(std::wstring(item_->imagesFolder), L"Small");
-  EXPECT_EQ(dockhost::LatestImageFile(window_.get()), "Docklets\\Kestrune\\Small\\background.png");
-  for (int d = 0; d < DigitCount; ++d) {
-    SCOPED_TRACE(d);
-    MsvcImage* digit = item_->digitImages[d];
-    ASSERT_NE(digit, nullptr);
-    EXPECT_TRUE(dockhost::IsLiveHostImage(digit));
-    EXPECT_EQ(PixelAt(static_cast<GpImage*>(digit->nativeImage), 1, 1), 0xFF0000FFu)
-        << "a picture of another set than the one stored";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth));
+    CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+    LoadImageSet(item_);
+    NestedOk nested;
+    nested.item = item_;
+    nested.function = c.function;
+    nested.nth = c.nth;
+    g_nested = &nested;
+    Run({[&](HWND d) {
+           g_outerDialog = d;
+           Pick(d, IDC_IMAGE_SET, L"Big");
+           dockhost::SetHook(ConfigureAgainInsideTheNthCall);  // the opening's calls are done
+         },
+         OkStep()});
+    dockhost::SetHook(nullptr);
+    g_nested = nullptr;
+    ASSERT_TRUE(nested.opened) << "the first OK never made that call";
+    std::string after;
+    const std::vector<dockhost::Call> calls = dockhost::Calls();
+    for (size_t i = nested.callsWhenInnerReturned; i < calls.size(); ++i)
+      after += calls[i].function + "; ";
+    EXPECT_EQ(after, "") << "the overtaken load went on asking the dock";
+    EXPECT_EQ(std::wstring(item_->imagesFolder), L"Small");
+    EXPECT_EQ(dockhost::LatestImageFile(window_.get()),
+              "Docklets\\Kestrune\\Small\\background.png");
+    for (int d = 0; d < DigitCount; ++d) {
+      SCOPED_TRACE(d);
+      MsvcImage* digit = item_->digitImages[d];
+      ASSERT_NE(digit, nullptr);
+      EXPECT_TRUE(dockhost::IsLiveHostImage(digit));
+      EXPECT_EQ(PixelAt(static_cast<GpImage*>(digit->nativeImage), 1, 1), 0xFF0000FFu)
+          << "a picture of another set than the one stored";
+    }
+    ReleaseImageSet(item_);
+    const dockhost::ImageStats images = dockhost::Images();
+    EXPECT_EQ(images.deletedWithFree, images.made) << "pictures the dock loaded were kept";
+    EXPECT_EQ(images.deletedTwice, 0);
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
   }
-  ReleaseImageSet(item_);
-  const dockhost::ImageStats images = dockhost::Images();
-  EXPECT_EQ(images.deletedWithFree, images.made) << "pictures the dock loaded were kept";
-  EXPECT_EQ(images.deletedTwice, 0);
 }
 
 // ---- seen from the dock: items of the DLL through its exports ----
@@ -1218,6 +1273,31 @@ TEST_F(ConfigDialog, TheDllsExportShowsTheSameDialog) {
   EXPECT_FALSE(script.timedOut());
   EXPECT_EQ(std::wstring(item_->title), L"Through the DLL");
   EXPECT_EQ(item_->fontSize, 11);
+}
+
+// The font list's entry is read whole or not at all: a family name has at most 31
+// characters, and the record's field holds exactly that.
+TEST_F(ConfigDialog, AFontEntryAsLongAsTheFieldHoldsIsStoredAtOkAndALongerOneIsNot) {
+  struct Case {
+    const char* what;
+    std::wstring entry, stored;
+  } cases[] = {
+      {"31 characters", std::wstring(FontNameCapacity - 1, L'F'),
+       std::wstring(FontNameCapacity - 1, L'F')},
+      {"32 characters", std::wstring(FontNameCapacity, L'G'), L"Tahoma"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyWide(item_->fontName, FontNameCapacity, L"Tahoma");
+    Run({[&](HWND d) {
+           SendDlgItemMessageW(d, IDC_FONT, CB_ADDSTRING, 0,
+                               reinterpret_cast<LPARAM>(c.entry.c_str()));
+           Pick(d, IDC_FONT, c.entry);
+           EXPECT_EQ(SelectedOf(d, IDC_FONT), c.entry);
+         },
+         OkStep()});
+    EXPECT_EQ(std::wstring(item_->fontName), c.stored);
+  }
 }
 
 }  // namespace

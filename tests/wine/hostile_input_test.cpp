@@ -371,6 +371,13 @@ TEST_F(Hostile, FolderTextsNearAndPastTheirBuffers) {
   const std::string root269 = "C:\\" + std::string(265, 'r') + "\\";
   const std::string root270 = "C:\\" + std::string(266, 'r') + "\\";
   const std::string root4000 = "C:\\" + std::string(3996, 'r') + "\\";
+  // The background path is the relative folder, "icons" and "\\background.png": 20 more.
+  const std::string relative240 = std::string(239, 'k') + "\\";
+  const std::string relative249 = std::string(248, 'k') + "\\";
+  const std::string relative250 = std::string(249, 'k') + "\\";
+  // The relative folder alone names the set's folder: a root that did not fit, taken as
+  // empty, would load its pictures.
+  const std::string absolute = dir_.path() + Relative;
   struct Case {
     const char* what;
     std::string root, relative;
@@ -379,7 +386,14 @@ TEST_F(Hostile, FolderTextsNearAndPastTheirBuffers) {
   } cases[] = {
       {"root of 269 characters", root269, "D\\", "D\\icons\\background.png", TRUE},
       {"root of 270 characters", root270, "D\\", "D\\icons\\background.png", TRUE},
+      {"root of 270 characters, the relative folder absolute", root270, absolute,
+       absolute + "icons\\background.png", TRUE},
       {"root of 4000 characters", root4000, "D\\", "D\\icons\\background.png", TRUE},
+      {"background path of 260 characters", dir_.path(), relative240,
+       relative240 + "icons\\background.png", TRUE},
+      {"background path of 269 characters", dir_.path(), relative249,
+       relative249 + "icons\\background.png", TRUE},
+      {"background path of 270 characters", dir_.path(), relative250, "", TRUE},
       {"relative folder of 269 characters", dir_.path(), std::string(268, 'k') + "\\", "", FALSE},
       {"relative folder of 270 characters", dir_.path(), std::string(269, 'k') + "\\", "", FALSE},
       {"relative folder of 4000 characters", dir_.path(), std::string(3999, 'k') + "\\", "",
@@ -387,6 +401,8 @@ TEST_F(Hostile, FolderTextsNearAndPastTheirBuffers) {
   };
   ASSERT_EQ(root269.size(), 269u);
   ASSERT_EQ(root270.size(), 270u);
+  ASSERT_EQ(relative240.size() + 20, 260u);
+  ASSERT_EQ(relative249.size() + 20, 269u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dockhost::Reset();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/ansi_text.h"
+#include "core/host_services.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
 #include "render/image_set.h"
@@ -16,6 +18,18 @@
 using testing_support::TempDir;
 
 namespace {
+
+// The host's folder answers are copied whole into the caller's buffer, so a buffer
+// shorter than the host's texts would be overrun by the difference, which no behaviour
+// shows: such a buffer is refused by the compiler instead.
+template <typename Get, size_t N>
+constexpr bool TakesBufferOf = std::is_invocable_v<Get, HWND, char (&)[N]>;
+static_assert(TakesBufferOf<decltype(&HostGetRootFolder), HostFolderCapacity> &&
+                  TakesBufferOf<decltype(&HostGetRelativeFolder), HostFolderCapacity>,
+              "a buffer of the host's folder capacity is taken");
+static_assert(!TakesBufferOf<decltype(&HostGetRootFolder), HostFolderCapacity - 10> &&
+                  !TakesBufferOf<decltype(&HostGetRelativeFolder), HostFolderCapacity - 10>,
+              "a shorter buffer is refused");
 
 struct Record {
   DockletInstance* p = NewInstanceRecord();

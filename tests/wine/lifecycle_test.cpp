@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,58 @@ TEST_F(Lifecycle, LabelFollowsLabelData) {
     }
     destroy_(item, window.get());
   }
+}
+
+// The texts the DLL hands to GDI+ as glyph outlines (the face's title), from any thread.
+using AddPathStringIFn = Gdiplus::GpStatus(WINGDIPAPI*)(Gdiplus::GpPath*, const WCHAR*, INT,
+                                                        const Gdiplus::GpFontFamily*, INT,
+                                                        Gdiplus::REAL, const Gdiplus::Rect*,
+                                                        const Gdiplus::GpStringFormat*);
+AddPathStringIFn g_realAddPathString = nullptr;
+std::mutex g_outlinedLock;
+std::vector<std::wstring> g_outlined;
+Gdiplus::GpStatus WINGDIPAPI RecordOutlinedText(Gdiplus::GpPath* path, const WCHAR* text,
+                                                INT length, const Gdiplus::GpFontFamily* family,
+                                                INT style, Gdiplus::REAL em,
+                                                const Gdiplus::Rect* rect,
+                                                const Gdiplus::GpStringFormat* format) {
+  {
+    std::lock_guard<std::mutex> hold(g_outlinedLock);
+    g_outlined.push_back(text ? text : L"(null)");
+  }
+  return g_realAddPathString(path, text, length, family, style, em, rect, format);
+}
+
+// The longest title the record holds, 499 characters, as the dialog can store it: the
+// label's 8-bit copy and the face's both have room for all of it.
+TEST_F(Lifecycle, ATitleOfItsFullLengthReachesTheLabelAndTheFaceWhole) {
+  ImportPatch outlines(Docklet(), "gdiplus.dll", "GdipAddPathStringI",
+                       reinterpret_cast<const void*>(&RecordOutlinedText));
+  ASSERT_TRUE(outlines.active());
+  g_realAddPathString = outlines.original<AddPathStringIFn>();
+  std::wstring title;
+  for (int i = 0; i < TitleCapacity - 1; ++i) title += static_cast<wchar_t>(L'a' + i % 26);
+  TestWindow window;
+  DockletInstance* item = Create(window.get(), "LabelData=2\r\nShowTitle=1\r\n");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window.get()));
+  {
+    InstanceLock lock(item);
+    CopyWide(item->title, TitleCapacity, title.c_str());
+  }
+  {
+    std::lock_guard<std::mutex> hold(g_outlinedLock);
+    g_outlined.clear();
+  }
+  Tick(item, window.get());
+  ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 2, 5000, window.get()));
+  EXPECT_EQ(dockhost::LatestLabel(window.get()), std::string(title.begin(), title.end()));
+  {
+    std::lock_guard<std::mutex> hold(g_outlinedLock);
+    EXPECT_EQ(g_outlined, std::vector<std::wstring>{title})
+        << "the face's title was not all of it";
+  }
+  destroy_(item, window.get());
 }
 
 TEST_F(Lifecycle, OnlyTheUpdateTimerStartsAnUpdate) {
@@ -453,20 +506,30 @@ TEST_F(Lifecycle, ExportsTheImageSetFolderOnce) {
     std::string ini;
     BOOL result;
     std::string path;
+    // Put in the record after creation, past what a settings file gives (259); none: as read.
+    std::wstring stored = L"";
   } cases[] = {
       {"Docklets\\Kestrune\\", "", TRUE, "Docklets\\Kestrune\\icons"},
       {"Docklets\\Kestrune\\", "ImagesFolder=Big\r\n", TRUE, "Docklets\\Kestrune\\Big"},
       // 260 characters and the terminator fill the 261 bytes; one more and nothing is exported
       {std::string(254, 'r') + "\\", "", TRUE, std::string(254, 'r') + "\\icons"},
       {std::string(255, 'r') + "\\", "", FALSE, ""},
+      {"D\\", "", TRUE, "D\\" + std::string(258, 'n'), std::wstring(258, L'n')},
+      {"D\\", "", FALSE, "", std::wstring(259, L'n')},
+      // The longest name the record holds: narrowed whole, so it cannot pass for no name.
+      {"D\\", "", FALSE, "", std::wstring(ImagesFolderCapacity - 1, L'n')},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.relative.size());
+    SCOPED_TRACE(std::to_string(c.relative.size()) + " + " + std::to_string(c.stored.size()));
     dockhost::Reset();
     dockhost::SetDefaultFolders(dir_.path(), c.relative);
     TestWindow window;
     DockletInstance* item = Create(window.get(), c.ini);
     ASSERT_NE(item, nullptr);
+    if (!c.stored.empty()) {
+      InstanceLock lock(item);
+      CopyWide(item->imagesFolder, ImagesFolderCapacity, c.stored.c_str());
+    }
     char buffer[600];
     memset(buffer, 'Z', sizeof buffer);
     buffer[0] = 0;
