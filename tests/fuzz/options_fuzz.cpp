@@ -48,12 +48,18 @@ const dockhost::OptionSpec FaceTable[] = {
 // What no tool's table has yet: signed bounds up to the reader's widest, a text of no
 // length, a text of any length, a rule on a choice.
 const dockhost::OptionSpec EdgeTable[] = {
-    KESTRUNE_OPTION("--wide", "number -4611686018427387904 4611686018427387904")
-        KESTRUNE_OPTION("--delta", "number -5 5") KESTRUNE_OPTION("--list", "numbers -3 3")
-            KESTRUNE_OPTION("--none", "text 0") KESTRUNE_OPTION("--note", "text")
-                KESTRUNE_OPTION("--mode", "choice on off") KESTRUNE_OPTION("--flag", "")
-                    KESTRUNE_RULE("--flag", "--mode off", "--flag needs --mode on") KESTRUNE_RULE(
-                        "--note", "--delta -1", "--note needs a delta other than -1")};
+    // clang-format off
+KESTRUNE_OPTION("--wide", "number -4611686018427387904 4611686018427387904")
+KESTRUNE_OPTION("--delta", "number -5 5")
+KESTRUNE_OPTION("--list", "numbers -3 3")
+KESTRUNE_OPTION("--none", "text 0")
+KESTRUNE_OPTION("--note", "text")
+KESTRUNE_OPTION("--mode", "choice on off")
+KESTRUNE_OPTION("--flag", "")
+KESTRUNE_RULE("--flag", "--mode off", "--flag needs --mode on")
+KESTRUNE_RULE("--note", "--delta -1", "--note needs a delta other than -1")
+    // clang-format on
+};
 
 struct Table {
   const dockhost::OptionSpec* rows;
