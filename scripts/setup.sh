@@ -11,7 +11,7 @@ usage_on_help "$@"
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-for p in git cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest libgtest-dev \
+for p in git cmake ninja-build g++ clang clang-format libclang-rt-dev googletest libgtest-dev \
          g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
          wine wine32:i386 fonts-wine xvfb xauth zip python3 python3-pil \
          fonts-dejavu-core; do
