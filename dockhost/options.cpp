@@ -175,6 +175,20 @@ bool OptionReader<Char>::JudgeValue(const OptionSpec& spec, const Text& value) {
   return true;
 }
 
+// A rule's value as the tool takes it: a number by its value, so that "01" and "+1" are
+// the 1 of a rule as well.
+template <typename Char>
+static bool MeansRuleValue(const OptionSpec* spec, const std::basic_string<Char>& given,
+                           const std::string& ruleValue) {
+  long long a = 0, b = 0;
+  const std::vector<std::string> takes = Words(spec ? spec->takes : "");
+  if (!takes.empty() && takes[0] == "number" &&
+      ParseWhole(given, -(1ll << 62), 1ll << 62, &a) &&
+      ParseWhole(ruleValue, -(1ll << 62), 1ll << 62, &b))
+    return a == b;
+  return Same(given, ruleValue.c_str());
+}
+
 template <typename Char>
 bool OptionReader<Char>::CheckRules() {
   for (size_t i = 0; i < tableSize_; ++i) {
@@ -183,7 +197,8 @@ bool OptionReader<Char>::CheckRules() {
     bool option = false, other = false;
     for (const auto& g : given_) {
       if (Same(g.first, table_[i].name)) option = true;
-      if (when.size() == 2 && Same(g.first, when[0].c_str())) other = Same(g.second, when[1].c_str());
+      if (when.size() == 2 && Same(g.first, when[0].c_str()))
+        other = MeansRuleValue(Find(g.first), g.second, when[1]);
     }
     if (option && other) return Fail(table_[i].message);
   }

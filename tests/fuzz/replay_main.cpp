@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     int c;
     while ((c = fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
     fclose(f);
+    // Named first, so that an input whose property fails (an abort, or a sanitizer's
+    // report) is the last one named.
+    fprintf(stderr, "%s\n", name.c_str());
+    fflush(stderr);
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     ++files;
   }

@@ -220,6 +220,9 @@ TEST(OptionReader, ATableDecidesTheOptionsAndTheirValues) {
       {{"--out"}, "tool: --out needs a value"},  // a missing value is the tool's to name
       {{"--open", "menu", "--count", "1"}, "tool: --open needs more than one"},
       {{"--count", "1", "--open", "about"}, "tool: --open needs more than one"},
+      // The rule is for the number the tool takes, however it is written.
+      {{"--open", "menu", "--count", "01"}, "tool: --open needs more than one"},
+      {{"--count", "+1", "--open", "menu"}, "tool: --open needs more than one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

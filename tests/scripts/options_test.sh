@@ -170,6 +170,8 @@ before|2|extra|check-layers.sh extra
 before|2|--kep|check-reproducible.sh --kep
 before|2|1.5|fuzz.sh 1.5
 before|2|20|fuzz.sh 10 20
+before|2|nosuch is not a fuzz target|fuzz.sh 5 latin1 nosuch
+before|2|the seconds|fuzz.sh 0 latin1
 before|2|--out|make-imageset.sh --font $font
 before|2|--hepl|make-imageset.sh --hepl
 before|2|--hepl|make-imageset.sh --font $font --out $scratch/set --hepl
