@@ -18,10 +18,6 @@
 // Input: the table (low 2 bits of the first byte) and narrow or wide arguments (bit 7),
 // then the arguments, each ending at a 0 byte. In a wide argument, byte 1 and the two
 // bytes after it are one UTF-16 unit (little-endian), so any unit can be given.
-//
-// A known fault is tolerated while it is there: the reader's number wraps past 64 bits on
-// 20 or more digits, which is being mended on its own. Once the reader refuses such a
-// number, the tolerance ends by itself; KESTRUNE_FUZZ_STRICT=1 ends it sooner.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -45,11 +41,11 @@ const dockhost::OptionSpec SoakTable[] = {
 const dockhost::OptionSpec FaceTable[] = {
 #include "tools/face/options.def"
 };
-// What no tool's table has yet: signed bounds up to the reader's widest, a text of no
+// What no tool's table has yet: signed bounds at the reader's widest (18 digits), a text of no
 // length, a text of any length, a rule on a choice.
 const dockhost::OptionSpec EdgeTable[] = {
     // clang-format off
-KESTRUNE_OPTION("--wide", "number -4611686018427387904 4611686018427387904")
+KESTRUNE_OPTION("--wide", "number -999999999999999999 999999999999999999")
 KESTRUNE_OPTION("--delta", "number -5 5")
 KESTRUNE_OPTION("--list", "numbers -3 3")
 KESTRUNE_OPTION("--none", "text 0")
@@ -315,18 +311,6 @@ std::string Said(const Outcome& o) {
   return out;
 }
 
-bool toldOfWrap = false;
-
-bool WrapStillThere() {
-  static const bool there = [] {
-    long long v = 0;
-    const char* strict = getenv("KESTRUNE_FUZZ_STRICT");
-    return !(strict && *strict == '1') &&
-           dockhost::ParseWholeNumber(std::string("18446744073709551617"), 0, 10, &v);
-  }();
-  return there;
-}
-
 template <typename Char, size_t N>
 void Compare(const dockhost::OptionSpec (&rows)[N],
              const std::vector<std::basic_string<Char>>& arguments) {
@@ -339,12 +323,6 @@ void Compare(const dockhost::OptionSpec (&rows)[N],
                     got.taken == expected.taken &&
                     (expected.end != Outcome::Refused ||
                      error.compare(0, expected.message.size(), expected.message) == 0);
-  if (!same && expected.hugeNumber && WrapStillThere()) {
-    if (!toldOfWrap)
-      fprintf(stderr, "known fault, tolerated: a number of 20 digits taken:%s\n", line.c_str());
-    toldOfWrap = true;
-    return;
-  }
   Expect(same, "the command line" + line + ": expected " + Said(expected) +
                    (expected.end == Outcome::Refused ? " (\"" + expected.message + "...\")" : "") +
                    ", the reader " + Said(got) + (error.empty() ? "" : " (\"" + error + "\")"));
