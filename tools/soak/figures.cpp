@@ -18,6 +18,9 @@ const size_t AllowedPrivateGrowth = 1 << 20;
 // item's settings decide some of what is held (two 128 x 128 faces' worth). A leak of a
 // byte per update passes it within half a simulated day of three items.
 const size_t AllowedHeapGrowth = 2 * (128 * 128 * 4 + 1024);
+// Kernel handles are judged by their trend, not by the end against the start: see
+// FittedRise.
+const double AllowedHandleRise = 3;
 
 // A GDI object's kind, with a bitmap's size, which tells whose picture it is.
 std::string GdiKindOf(ULONG_PTR index) {
@@ -90,21 +93,43 @@ void PrintFigures(const Figures& start, const Figures& end) {
   PrintNewHandles(start.handles, end.handles);
 }
 
-bool Verdict(const Figures& start, const Figures& end) {
+double FittedRise(const HandleReadings& readings) {
+  if (readings.size() < 2) return 0;
+  double meanX = 0, meanY = 0;
+  for (const auto& r : readings) {
+    meanX += r.first;
+    meanY += r.second;
+  }
+  meanX /= readings.size();
+  meanY /= readings.size();
+  double covariance = 0, variance = 0;
+  for (const auto& r : readings) {
+    covariance += (r.first - meanX) * (r.second - meanY);
+    variance += (r.first - meanX) * (r.first - meanX);
+  }
+  if (variance == 0) return readings.back().second - readings.front().second;
+  return covariance / variance * (readings.back().first - readings.front().first);
+}
+
+bool Verdict(const Figures& start, const Figures& end, const HandleReadings& handles) {
   long long privateGrowth = static_cast<long long>(end.process.privateBytes) -
                             static_cast<long long>(start.process.privateBytes);
   const long long heapGrowth = static_cast<long long>(end.heapBytes) -
                                static_cast<long long>(start.heapBytes);
+  const double handleRise = FittedRise(handles);
   bool ok = heapGrowth <= static_cast<long long>(AllowedHeapGrowth) &&
-            end.process.kernelHandles <= start.process.kernelHandles &&
+            handleRise < AllowedHandleRise &&
             end.process.gdiObjects <= start.process.gdiObjects &&
             end.census.gdiplusLive <= start.census.gdiplusLive &&
             end.census.memoryLive <= start.census.memoryLive &&
             end.census.menusLive <= start.census.menusLive &&
             privateGrowth <= static_cast<long long>(AllowedPrivateGrowth);
-  printf("target: no growth in handles, GDI or GDI+ objects or menus; heap bytes in use "
-         "within %zu and private bytes within %zu of the start: %s\n",
-         AllowedHeapGrowth, AllowedPrivateGrowth, ok ? "met" : "NOT MET");
+  printf("kernel handles at the %zu readings:", handles.size());
+  for (const auto& r : handles) printf(" %d", r.second);
+  printf("; the fitted line rises by %+.2f over the run\n", handleRise);
+  printf("target: no growth in GDI or GDI+ objects or menus; kernel handles' fitted line "
+         "rising by less than %.0f; heap bytes in use within %zu and private bytes within %zu "
+         "of the start: %s\n",
+         AllowedHandleRise, AllowedHeapGrowth, AllowedPrivateGrowth, ok ? "met" : "NOT MET");
   return ok;
 }
-

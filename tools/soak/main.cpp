@@ -45,6 +45,13 @@ const char Help[] =
     "  --menu-entries L   the menu entries chosen in turn, comma-separated (default\n"
     "                     5,6,8,10,10,9,6,5,2,0,1: each toggle twice, Update Now, none,\n"
     "                     Settings; 3 is About)\n"
+    "  --platform-query   the platform answers the items' performance-data query, as on a\n"
+    "                     user's machine, in place of a System object with the uptime fed;\n"
+    "                     the labels are checked against the soak's own reads of it (under\n"
+    "                     Wine: no System object)\n"
+    "  --tick-every MS    each measured second's ticks MS milliseconds after the one before,\n"
+    "                     as a dock's timer gives them (default 0: as soon as the updates\n"
+    "                     have arrived; the warm-up is never paced)\n"
     "  --dialogs N        instead of the day: open and close the configuration dialog N times\n";
 const char HelpEnd[] =
     "\n"
@@ -85,11 +92,14 @@ int ParseOptions(int argc, char** argv, Options* o) {
                                        OptionTable);
   DayPlan& day = o->day;
   std::string entries;
+  bool startGiven = false;
   while (options.Next()) {
     if (options.Is("--folder")) options.Value(&o->folder, "a folder");
     else if (options.Is("--updates")) options.Number(&day.updates);
     else if (options.Is("--instances")) options.Number(&day.instances);
-    else if (options.Is("--start")) options.Number(&day.start);
+    else if (options.Is("--start")) startGiven = options.Number(&day.start);
+    else if (options.Is("--platform-query")) day.platformQuery = true;
+    else if (options.Is("--tick-every")) options.Number(&day.tickEveryMs);
     else if (options.Is("--menu-every")) options.Number(&day.menuEvery);
     else if (options.Is("--dialog-every")) options.Number(&day.dialogEvery);
     else if (options.Is("--warmup")) options.Number(&day.warmup);
@@ -100,6 +110,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
     } else options.Unknown();
   }
   if (options.complete() && o->folder.empty()) options.Fail("--folder is needed");
+  if (options.complete() && startGiven && day.platformQuery)
+    options.Fail("--start feeds an uptime, which --platform-query leaves to the platform");
   if (options.complete() && day.start < static_cast<uint32_t>(day.warmup))
     options.Fail("--start must be at least the warm-up's seconds");
   const int status = options.Finish(std::string(Help) + dockhost::CommonOptionsUsage + HelpEnd);
@@ -121,7 +133,10 @@ int main(int argc, char** argv) {
   ScopedGdiplus gdiplus;
   CommitThreadRecords();
   std::string error;
-  if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances, o.day.UptimeOf(0), &error)) {
+  const uint32_t firstUptime = o.day.UptimeOf(0);
+  const bool platform = o.day.platformQuery && !o.dialogs;
+  if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances, platform ? nullptr : &firstUptime,
+                 &error)) {
     fprintf(stderr, "soak: %s\n", error.c_str());
     return 2;
   }
