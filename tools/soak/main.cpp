@@ -5,7 +5,10 @@
 //                                second, 86,400 times each, as fast as the updates
 //                                complete, with menu choices and configuration dialogs
 //                                along the way; every label is checked against the
-//                                uptime fed in (tools/soak/day.h).
+//                                uptime fed in (tools/soak/day.h). With
+//                                --platform-query the platform answers the query, and
+//                                with --tick-every 1000 the seconds come as a dock's
+//                                timer gives them.
 //   soak --folder DIR --dialogs N
 //                                the configuration dialog opened and closed N times on
 //                                one item, with keystrokes, a font, an image set and a
@@ -16,7 +19,8 @@
 // bytes, kernel handles and GDI objects (figures that mean something under Wine,
 // dockhost/process_counters.h), plus the GDI+ objects and popup menus the docklet holds,
 // at the start (after a warm-up), along the way and at the end. The exit code is 0 when
-// nothing grew but the heap in use, by at most 130 KB, and private bytes, by at most 1 MB.
+// nothing grew but the heap in use, by at most 130 KB, and private bytes, by at most 1 MB,
+// kernel handles being judged by their trend over the readings (tools/soak/figures.h).
 #include <stdio.h>
 
 #include <string>
@@ -58,8 +62,10 @@ const char HelpEnd[] =
     "The docklet folder holds Kestrune.dll and its image sets; with two or more sets the\n"
     "dialogs switch between them.\n"
     "Exit status: 0 when nothing grew but the heap in use, by at most 130 KB, and private\n"
-    "bytes, by at most 1 MB; 1 when more grew or the run failed; 2 for a command line that\n"
-    "cannot be followed or a docklet folder that cannot be loaded.\n";
+    "bytes, by at most 1 MB, and the line fitted through the kernel handles' readings rises\n"
+    "by less than 3 over the run (a handle made once moves it by at most 1.4); 1 when more\n"
+    "grew or the run failed; 2 for a command line that cannot be followed or a docklet\n"
+    "folder that cannot be loaded.\n";
 
 // "5,6,8": menu entries, each 0 (the menu dismissed) to the last entry's id.
 bool ParseMenuEntries(const std::string& list, std::vector<int>* out) {
@@ -110,6 +116,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
     } else options.Unknown();
   }
   if (options.complete() && o->folder.empty()) options.Fail("--folder is needed");
+  if (options.complete() && o->dialogs && (day.platformQuery || day.tickEveryMs))
+    options.Fail("--platform-query and --tick-every are for the day, not --dialogs");
   if (options.complete() && startGiven && day.platformQuery)
     options.Fail("--start feeds an uptime, which --platform-query leaves to the platform");
   if (options.complete() && day.start < static_cast<uint32_t>(day.warmup))
@@ -134,9 +142,8 @@ int main(int argc, char** argv) {
   CommitThreadRecords();
   std::string error;
   const uint32_t firstUptime = o.day.UptimeOf(0);
-  const bool platform = o.day.platformQuery && !o.dialogs;
-  if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances, platform ? nullptr : &firstUptime,
-                 &error)) {
+  if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances,
+                 o.day.platformQuery ? nullptr : &firstUptime, &error)) {
     fprintf(stderr, "soak: %s\n", error.c_str());
     return 2;
   }
