@@ -18,9 +18,6 @@ const size_t AllowedPrivateGrowth = 1 << 20;
 // item's settings decide some of what is held (two 128 x 128 faces' worth). A leak of a
 // byte per update passes it within half a simulated day of three items.
 const size_t AllowedHeapGrowth = 2 * (128 * 128 * 4 + 1024);
-// Kernel handles are judged by their trend, not by the end against the start: see
-// FittedRise.
-const double AllowedHandleRise = 3;
 
 // A GDI object's kind, with a bitmap's size, which tells whose picture it is.
 std::string GdiKindOf(ULONG_PTR index) {
@@ -91,24 +88,6 @@ void PrintFigures(const Figures& start, const Figures& end) {
   row("image objects (docklet)", start.census.memoryLive, end.census.memoryLive);
   row("popup menus (docklet)", start.census.menusLive, end.census.menusLive);
   PrintNewHandles(start.handles, end.handles);
-}
-
-double FittedRise(const HandleReadings& readings) {
-  if (readings.size() < 2) return 0;
-  double meanX = 0, meanY = 0;
-  for (const auto& r : readings) {
-    meanX += r.first;
-    meanY += r.second;
-  }
-  meanX /= readings.size();
-  meanY /= readings.size();
-  double covariance = 0, variance = 0;
-  for (const auto& r : readings) {
-    covariance += (r.first - meanX) * (r.second - meanY);
-    variance += (r.first - meanX) * (r.first - meanX);
-  }
-  if (variance == 0) return readings.back().second - readings.front().second;
-  return covariance / variance * (readings.back().first - readings.front().first);
 }
 
 bool Verdict(const Figures& start, const Figures& end, const HandleReadings& handles) {
