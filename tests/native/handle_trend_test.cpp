@@ -35,7 +35,7 @@ TEST(HandleTrend, GrowthThatGoesOnFailsAndHandlesMadeOncePass) {
       {"two made once, both mid-run", Tenths([](int t) { return t >= 5 ? 2 : 0; }), true},
       {"two made once, apart", Tenths([](int t) { return (t >= 2) + (t >= 7); }), true},
       {"one gone and back", Tenths([](int t) { return t == 4 ? -1 : 0; }), true},
-      // A handle kept by each of the hour's three dialogs (at 500, 1500 and 2500 s).
+      // A handle kept by each of three dialogs, at 500, 1500 and 2500 s of an hour.
       {"one per dialog, three", Tenths([](int t) { return (t >= 2) + (t >= 5) + (t >= 7); }),
        false},
       {"one a tenth", Tenths([](int t) { return t; }), false},
