@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a user pays for items of the packaged docklet: 1, 8 and 32 items, each in a
 # process of its own, ticking once a second on their own timers for a while (default 60
-# seconds), the platform answering the performance-data query; the process's CPU time
-# per item per second, and heap, private memory, kernel handles and GDI objects per item.
+# seconds), the platform answering the performance-data query; the CPU time per item
+# per second of the process and of the wineserver (where Windows would count kernel
+# time), and heap, private memory, kernel handles and GDI objects per item.
 #
 #   bash scripts/bench-items.sh [SECONDS]
 set -euo pipefail
@@ -18,7 +19,9 @@ bash scripts/package.sh >/dev/null
 source scripts/wine-env.sh
 trap wine_stop EXIT
 wine_start
+server=()
+if pid=$(wineserver_pid); then server=(--wineserver-pid "$pid"); fi
 for items in 1 8 32; do
   wine build/windows/bin/bench.exe --folder "$(wine_path dist/Kestrune)" \
-    --items "$items" --seconds "$((10#$seconds))" </dev/null
+    --items "$items" --seconds "$((10#$seconds))" ${server[@]+"${server[@]}"} </dev/null
 done

@@ -3,7 +3,9 @@
 # four, six and nine digits (default 3000 of each, about ten minutes under Wine), timed
 # by phase and by step against the same faces drawn by bare GDI+ calls, with the
 # platform's own performance-data query, ticks, item starts and the process after every
-# phase.
+# phase; then, in a process of its own with no docklet loaded, the platform's query with
+# the print spooler's library resident and without (300 queries each), with the
+# wineserver's CPU time per query.
 #
 #   bash scripts/bench.sh [UPDATES]
 set -euo pipefail
@@ -21,3 +23,9 @@ trap wine_stop EXIT
 wine_start
 wine build/windows/bin/bench.exe --folder "$(wine_path dist/Kestrune)" \
   --updates "$((10#$updates))" </dev/null
+# The wineserver's CPU time is counted when it can be found; the figures come without it
+# otherwise.
+server=()
+if pid=$(wineserver_pid); then server=(--wineserver-pid "$pid"); fi
+wine build/windows/bin/bench.exe --folder "$(wine_path dist/Kestrune)" \
+  --query-states 300 ${server[@]+"${server[@]}"} </dev/null

@@ -6,13 +6,17 @@
 #
 #   bash scripts/soak.sh                    # the whole day (about half an hour under Wine)
 #   bash scripts/soak.sh --updates 2000     # a short run
+#   bash scripts/soak.sh --platform-query --updates 3600 --tick-every 1000
+#                                           # an hour of ticks, the platform answering
+#                                           # the items' performance-data query
 #   bash scripts/soak.sh --dialogs 1000     # the configuration dialog benchmark instead
 #   bash scripts/soak.sh --program-help     # the soak's own options
 #
 # Every argument is an option of the soak program, handed on as it is, and judged by its
 # own list (tools/soak/options.def) before anything is built or run. Exits 0 when the
 # target is met: no growth but in the heap in use (within 130 KB) and private bytes
-# (within 1 MB); 2 for a bad command line.
+# (within 1 MB), and kernel handles with no trend over the run (a handle made once
+# passes); 2 for a bad command line.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage_on_help "$@"

@@ -122,3 +122,18 @@ check_program_options() {
   fi
   refuse "${reason:-$(basename "$exe") refused the command line}"
 }
+
+# wineserver_pid: the Linux process id of this prefix's wineserver, for a benchmark that
+# counts its CPU time (the system's share under Wine). Its working folder is named after
+# the prefix's device and inode, "server-DEV-INODE" in hex. Fails when none runs.
+wineserver_pid() {
+  local want p
+  want=$(printf 'server-%x-%x' $(stat -L -c '%d %i' "$WINEPREFIX"))
+  for p in /proc/[0-9]*; do
+    case $(cat "$p/comm" 2>/dev/null) in wineserver*) ;; *) continue ;; esac
+    [ "$(basename "$(readlink "$p/cwd" 2>/dev/null)")" = "$want" ] || continue
+    echo "${p#/proc/}"
+    return 0
+  done
+  return 1
+}

@@ -242,6 +242,7 @@ before|2|extra|screenshot.sh extra
 before|2|extra|setup.sh extra
 before|2|--updatez|soak.sh --updatez 5
 before|2|--updates|soak.sh --updates
+before|2|--tick-every|soak.sh --tick-every 60001
 before|2|--menu-entries|soak.sh --menu-entries 1,99
 before|2|--menu-entries|soak.sh --menu-entries 11
 before|2|extra|test.sh extra

@@ -36,6 +36,8 @@
 #include "tools/bench/bare_face.h"
 #include "platform/host_abi.h"
 #include "tools/bench/item_cost.h"
+#include "tools/bench/query_states.h"
+#include "tools/bench/samples.h"
 #include "tools/bench/worker_threads.h"
 #include "tools/common/thread_records.h"
 #include "uptime/perf_query.h"
@@ -115,26 +117,6 @@ FARPROC WINAPI TimedGetProcAddress(HMODULE module, LPCSTR name) {
       return reinterpret_cast<FARPROC>(TimedSetImageOverlay);
   }
   return g_realGetProcAddress(module, name);
-}
-
-// ---- the samples' summary: the median, and the spread around it ----
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  const size_t at = std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5));
-  std::nth_element(v.begin(), v.begin() + at, v.end());
-  return v[at];
-}
-double Median(const std::vector<double>& v) { return Quantile(v, 0.5); }
-double Ratio(double a, double b) { return a / std::max(1e-9, b); }
-
-// "15599.9 +-3%": the median, and half the distance between the quartiles as a share
-// of it.
-std::string Figure(const std::vector<double>& v, int decimals = 1) {
-  char text[64];
-  const double m = Median(v);
-  const double half = (Quantile(v, 0.75) - Quantile(v, 0.25)) / 2;
-  snprintf(text, sizeof text, "%.*f +-%.0f%%", decimals, m, 100.0 * Ratio(half, m));
-  return text;
 }
 
 HWND NewDockletWindow() {
@@ -233,6 +215,7 @@ struct Run {
   std::vector<double> tick, bareThread, tickInDrawing, pausedTick, pausedBareThread;
   StartFigures firstItem, laterItem;
   std::vector<Reading> readings;
+  bool spoolerResident = false;  // while the platform's query was timed
 };
 
 // The next uptime after `after` whose face has `digits` digits; the kind's first one
@@ -429,6 +412,13 @@ void FaceRow(const Run& run, const char* what,
   printf("\n");
 }
 
+// The tails of a row: the 90th and the 99th percentile for each kind of face.
+void TailsRow(const Run& run, const char* what, std::vector<double> FaceSamples::*samples) {
+  printf("  %-36s", what);
+  for (const FaceRun& f : run.faces) printf(" %16s", Tails(f.samples.*samples).c_str());
+  printf("\n");
+}
+
 // A step's median as a share of the whole bare drawing's.
 void StepRow(const Run& run, const char* what, std::vector<double> FaceSamples::*samples) {
   printf("  %-36s", what);
@@ -461,6 +451,7 @@ void PrintReport(const Run& run) {
   }
   printf("\nthe docklet's worker, per update:\n");
   FaceRow(run, "whole update", &FaceSamples::worker);
+  TailsRow(run, "  90th / 99th percentile", &FaceSamples::worker);
   FaceRow(run, "  query, parse, label text (stub)", &FaceSamples::query);
   FaceRow(run, "  label (our dock's)", &FaceSamples::label);
   FaceRow(run, "  face render", &FaceSamples::render);
@@ -478,16 +469,14 @@ void PrintReport(const Run& run) {
   printf("\n  %-36s", "pixels differing from the docklet's");
   for (const FaceRun& f : run.faces) printf(" %16d", f.bareDiffering);
   printf("\nthe platform's performance-data query (RegQueryValueExW, HKEY_PERFORMANCE_DATA "
-         "\"2\", the docklet's read), every %dth update:\n", BareEvery);
+         "\"2\", the docklet's read), every %dth update, winspool.drv %s:\n", BareEvery,
+         run.spoolerResident ? "resident (the docklet's imports hold it)" : "NOT resident");
   FaceRow(run, "query and parse", &FaceSamples::platformQuery);
-  printf("  %-36s", "  10th and 90th percentile");
-  for (const FaceRun& f : run.faces) {
-    char text[32];
-    snprintf(text, sizeof text, "%.0f-%.0f", Quantile(f.samples.platformQuery, 0.1),
-             Quantile(f.samples.platformQuery, 0.9));
-    printf(" %16s", text);
-  }
-  printf("\n  %-36s", "  as a share of the face render");
+  printf("  %-36s", "  10th percentile");
+  for (const FaceRun& f : run.faces) printf(" %16.0f", Quantile(f.samples.platformQuery, 0.1));
+  printf("\n");
+  TailsRow(run, "  90th / 99th percentile", &FaceSamples::platformQuery);
+  printf("  %-36s", "  as a share of the face render");
   for (const FaceRun& f : run.faces)
     printf(" %15.0f%%", 100.0 * Ratio(Median(f.samples.platformQuery), Median(f.samples.render)));
   std::vector<double> worker;
@@ -557,7 +546,11 @@ std::string Usage() {
              "  --items N           instead: N items ticking once a second on their own\n"
              "                      timers, the platform answering the query; the process's\n"
              "                      CPU time per item per second, memory and handles per item\n"
-             "  --seconds S         how long the items tick, after a warm-up (default 60)\n") +
+             "  --seconds S         how long the items tick, after a warm-up (default 60)\n"
+             "  --query-states N    instead: N platform queries with winspool.drv resident and\n"
+             "                      N without, in alternating blocks, no docklet loaded\n"
+             "  --wineserver-pid P  the Linux process id of the wineserver, whose CPU time is\n"
+             "                      then counted beside the process's (--items, --query-states)\n") +
          dockhost::CommonOptionsUsage +
          "Exit status: 0 after the report, 2 for a command line that cannot be followed or a\n"
          "docklet folder without Kestrune.dll, 1 when the run could not be made.\n";
@@ -565,7 +558,7 @@ std::string Usage() {
 
 struct Options {
   std::string folder;
-  int updates = 3000, items = 0, seconds = 60;
+  int updates = 3000, items = 0, seconds = 60, queryStates = 0, serverPid = 0;
   bool firstItem = false;
 };
 
@@ -580,6 +573,8 @@ int ParseOptions(Options* o) {
     else if (options.Is("--first-item")) o->firstItem = true;
     else if (options.Is("--items")) options.Number(1, 256, &o->items);
     else if (options.Is("--seconds")) secondsGiven = options.Number(1, 86400, &o->seconds);
+    else if (options.Is("--query-states")) options.Number(1, 100000, &o->queryStates);
+    else if (options.Is("--wineserver-pid")) options.Number(1, 0x7fffffff, &o->serverPid);
     else options.Unknown();
   }
   std::string error;
@@ -590,6 +585,8 @@ int ParseOptions(Options* o) {
     options.Fail("--items measures items on their own timers: no --updates or --first-item");
   if (options.complete() && !o->items && secondsGiven)
     options.Fail("--seconds is for --items");
+  if (options.complete() && o->queryStates && (o->items || updatesGiven || o->firstItem))
+    options.Fail("--query-states loads no docklet: no --items, --updates or --first-item");
   const int status = options.Finish(Usage());
   if (status >= 0) return status;
   std::string dll, missing;
@@ -659,6 +656,8 @@ int main() {
   run.firstItemProcesses = std::min(FirstItemProcessesAtMost, std::max(2, run.updates / 75));
   run.laterItems = std::min(LaterItemsAtMost, std::max(3, run.updates / 50));
   g_updated = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  // Before GDI+ and the docklet, which may bring the print spooler's library in.
+  if (o.queryStates) return MeasureQueryStates(o.queryStates, o.serverPid);
 
   ScopedGdiplus gdiplus;
   dockhost::DockletExports docklet;
@@ -672,7 +671,7 @@ int main() {
     return 1;
   }
   const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(o.folder);
-  if (o.items) return MeasureItemCost(docklet, where, o.items, o.seconds);
+  if (o.items) return MeasureItemCost(docklet, where, o.items, o.seconds, o.serverPid);
 
   PerfDataAnswer perf(docklet.module);
   perf.Serve(dockhost::SystemUptimeBlock(Faces[0].first));
@@ -711,6 +710,7 @@ int main() {
     printf("bench: the item shows leading zeros, so every face has nine digits\n");
     return 1;
   }
+  run.spoolerResident = GetModuleHandleW(L"winspool.drv") != nullptr;
   const bool ran = RunUpdates(docklet, bare, perf, drawing, item, window, &run);
   docklet.destroy(item, window);
   AwaitWorkers(nullptr);

@@ -21,6 +21,7 @@
 #include "ui/menu_model.h"
 #include "platform/host_abi.h"
 #include "uptime/breakdown.h"
+#include "uptime/perf_query.h"
 
 DayPlan::DayPlan()
     : menuTurn({MenuShowTitle, MenuShowLeadingZeros, MenuLabelTitle, MenuHideLabel,
@@ -52,21 +53,42 @@ LabelContent ExpectedLabel(const Item& item, uint32_t uptime, std::string* label
   return content;
 }
 
+// The uptimes a worker may have read for an update: the one fed, or, with the platform
+// answering, any from the soak's own read before the ticks to its read after the faces
+// (UptimeNotFound under Wine, which has no System object: the face then shows what the
+// docklet makes of no answer).
+struct UptimeSpan {
+  uint32_t first, last;
+};
+
 struct LabelCheck {
   long checked = 0, uptimeTexts = 0, wrong = 0;
   std::string firstWrong;
 
-  void Check(const Item& item, uint32_t uptime) {
+  void Check(const Item& item, UptimeSpan span) {
     std::string expected;
-    const LabelContent content = ExpectedLabel(item, uptime, &expected);
+    const LabelContent content = ExpectedLabel(item, span.first, &expected);
     if (content == LabelLeftAlone) return;
     ++checked;
     if (content == LabelShowsUptime) ++uptimeTexts;
     std::string shown = dockhost::LatestLabel(item.window);
-    if (shown == expected) return;
+    if (shown == expected || (content == LabelShowsUptime && Within(item, span, shown))) return;
     if (!wrong++)
       firstWrong = "item " + std::to_string(&item - &g_items[0] + 1) + " showed \"" + shown +
                    "\", expected \"" + expected + "\"";
+  }
+
+ private:
+  // Whether `shown` is the text of an uptime after the span's first and up to its last.
+  // A span of more than a minute is no second's, and is not searched.
+  static bool Within(const Item& item, UptimeSpan span, const std::string& shown) {
+    std::string text;
+    if (span.last == UptimeNotFound || span.first == UptimeNotFound)
+      return ExpectedLabel(item, span.last, &text), text == shown;
+    if (span.last < span.first || span.last - span.first > 60) return false;
+    for (uint32_t u = span.first + 1; u <= span.last; ++u)
+      if (ExpectedLabel(item, u, &text), text == shown) return true;
+    return false;
   }
 };
 
@@ -89,6 +111,11 @@ class Day {
   }
   bool Second();
   bool SecondWhileDialogOpen();
+  void AwaitTickTime();
+  void PrintReading();
+  UptimeSpan SpanBefore(uint32_t fed);
+  void SpanAfter(UptimeSpan* span);
+  uint32_t ReadPlatformUptime();
   DialogPlan NextDialog();
   void MenuChoice(Item& item, int id);
   void Report(DWORD runSince);
@@ -102,18 +129,61 @@ class Day {
   bool fault_ = false;
   std::string faultText_;
   Figures start_ = {}, end_ = {};  // after the warm-up and at the end
+  HandleReadings handles_;         // the kernel handles at the start and every tenth
   DWORD measuredSince_ = 0;
+  bool dialogOpen_ = false, readingDue_ = false;
+  long platformReads_ = 0, platformFound_ = 0;
+  uint32_t platformLast_ = UptimeNotFound;
 };
+
+// With the stand-in answer, the block of the uptime fed is served (no worker runs
+// between updates); with the platform's, the span opens with the soak's own read.
+UptimeSpan Day::SpanBefore(uint32_t fed) {
+  if (!plan_.platformQuery) {
+    Uptime().Serve(dockhost::SystemUptimeBlock(fed));
+    return {fed, fed};
+  }
+  const uint32_t now = ReadPlatformUptime();
+  return {now, now};
+}
+
+void Day::SpanAfter(UptimeSpan* span) {
+  if (plan_.platformQuery) span->last = ReadPlatformUptime();
+}
+
+// The docklet's own read of the System object, as its workers make it.
+uint32_t Day::ReadPlatformUptime() {
+  platformLast_ = QuerySystemUptime();
+  ++platformReads_;
+  if (platformLast_ != UptimeNotFound) ++platformFound_;
+  return platformLast_;
+}
+
+// Until this measured second's tick is due, the thread's messages handled meanwhile, as
+// a dock's thread between two ticks of its timer. Due by the clock of the first measured
+// second, so a second that ran late (a dialog's) does not push every later one.
+void Day::AwaitTickTime() {
+  if (!plan_.tickEveryMs || second_ <= plan_.warmup) return;
+  const ULONGLONG due =
+      static_cast<ULONGLONG>(second_ - plan_.warmup) * static_cast<ULONGLONG>(plan_.tickEveryMs);
+  for (;;) {
+    const ULONGLONG elapsed = GetTickCount() - measuredSince_;
+    if (elapsed >= due) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(due - elapsed), QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+}
 
 // One simulated second: every item ticks, and every label is checked once its face
 // has arrived.
 bool Day::Second() {
   if (second_ == plan_.warmup) {
     start_ = ReadFigures(Census());
+    handles_.push_back({0, start_.process.kernelHandles});
     measuredSince_ = GetTickCount();
   }
-  const uint32_t uptime = plan_.UptimeOf(second_);
-  Uptime().Serve(dockhost::SystemUptimeBlock(uptime));  // no worker runs between updates
+  UptimeSpan span = SpanBefore(plan_.UptimeOf(second_));
   std::vector<LONG> before = FacesNow();
   for (Item& item : g_items)
     g_docklet.message(item.instance, item.window, WM_TIMER, UpdateTimerId, 0);
@@ -121,13 +191,24 @@ bool Day::Second() {
     Fail("second " + std::to_string(second_) + ": an update did not arrive");
     return false;
   }
-  for (const Item& item : g_items) labels_.Check(item, uptime);
+  SpanAfter(&span);
+  for (const Item& item : g_items) labels_.Check(item, span);
   ++second_;
   InterlockedIncrement(&g_progress);
   const int tenth = plan_.updates >= 10 ? plan_.updates / 10 : 1;
-  if (second_ > plan_.warmup && (second_ - plan_.warmup) % tenth == 0) {
+  if (second_ > plan_.warmup && (second_ - plan_.warmup) % tenth == 0) readingDue_ = true;
+  if (readingDue_ && !dialogOpen_) PrintReading();
+  return true;
+}
+
+// A reading along the way, never with a dialog on screen (its window, controls and
+// preview would count): one due while a dialog is open is taken after it has closed.
+void Day::PrintReading() {
+  readingDue_ = false;
+  {
     dockhost::ProcessCounters c = dockhost::ReadProcessCounters();
     const size_t heap = dockhost::HeapBytesInUse();
+    handles_.push_back({second_ - plan_.warmup, c.kernelHandles});
     printf("  %6d s simulated, %7.1f s run: heap bytes %+8lld, private bytes %9zu, kernel "
            "handles %4d, GDI objects %4d, GDI+ objects %3d\n",
            second_ - plan_.warmup, Seconds(measuredSince_),
@@ -135,13 +216,15 @@ bool Day::Second() {
            c.privateBytes, c.kernelHandles, c.gdiObjects, Census().live());
     fflush(stdout);
   }
-  return true;
 }
 
 // The start figures are never taken with a dialog on screen.
 bool Day::SecondWhileDialogOpen() {
   if (second_ >= Total() || second_ == plan_.warmup) return true;
-  return Second();
+  dialogOpen_ = true;
+  const bool ran = Second();
+  dialogOpen_ = false;
+  return ran;
 }
 
 DialogPlan Day::NextDialog() {
@@ -156,6 +239,8 @@ void Day::MenuChoice(Item& item, int id) {
   ++menus_;
   AnswerMenuWith(id);
   const bool startsUpdate = StartsUpdate(item, id);
+  const uint32_t fed = plan_.UptimeOf(second_ - 1);  // served still
+  UptimeSpan span = plan_.platformQuery ? SpanBefore(fed) : UptimeSpan{fed, fed};
   std::vector<LONG> before = FacesNow();
   POINT at = {10, 10};
   SIZE size = {128, 128};
@@ -175,7 +260,8 @@ void Day::MenuChoice(Item& item, int id) {
     Fail("menu entry " + std::to_string(id) + " started no update");
     return;
   }
-  labels_.Check(item, plan_.UptimeOf(second_ - 1));
+  SpanAfter(&span);
+  labels_.Check(item, span);
 }
 
 int Day::Run() {
@@ -195,6 +281,7 @@ int Day::Run() {
                               [&] { return g_docklet.configure(item.instance); }))
         Fail("configuration dialog " + std::to_string(dialogs_.opened));
     }
+    if (!warm) AwaitTickTime();
     if (!Second()) break;
     if (second_ % menuEvery == menuEvery / 2) {
       Item& item = g_items[menuItem++ % g_items.size()];
@@ -203,10 +290,13 @@ int Day::Run() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   }
+  if (readingDue_) PrintReading();
   end_ = ReadFigures(Census());
+  if (handles_.empty() || handles_.back().first != second_ - plan_.warmup)
+    handles_.push_back({second_ - plan_.warmup, end_.process.kernelHandles});
   Report(runSince);
   PrintFigures(start_, end_);
-  const bool met = Verdict(start_, end_);
+  const bool met = Verdict(start_, end_, handles_);
   const bool sound = !fault_ && !labels_.wrong && !dialogs_.wrong && !dialogs_.failedToShow;
   return met && sound ? 0 : 1;
 }
@@ -227,13 +317,21 @@ void Day::Report(DWORD runSince) {
          measured, g_items.size(),
          static_cast<long long>(measured) * static_cast<long long>(g_items.size()), seconds,
          1000.0 * seconds / std::max(1, measured), all);
-  printf("uptime fed: %u to %u s (from %u in the warm-up)\n", plan_.UptimeOf(plan_.warmup),
-         plan_.UptimeOf(second_ - 1), plan_.UptimeOf(0));
+  if (plan_.tickEveryMs)
+    printf("measured seconds paced: each second's ticks %d ms after the one before\n",
+           plan_.tickEveryMs);
+  if (plan_.platformQuery)
+    printf("uptime: the platform's performance-data query; of the soak's own reads around "
+           "the ticks (%ld), %ld found the System object\n",
+           platformReads_, platformFound_);
+  else
+    printf("uptime fed: %u to %u s (from %u in the warm-up)\n", plan_.UptimeOf(plan_.warmup),
+           plan_.UptimeOf(second_ - 1), plan_.UptimeOf(0));
   printf("%ld menu choices, %d configuration dialogs (%d OK, %d Cancel), warm-up included\n",
          menus_, dialogs_.opened, dialogs_.ok, dialogs_.cancel);
-  printf("labels checked against the uptime fed: %ld (%ld uptime texts, the rest title or "
+  printf("labels checked against the uptime %s: %ld (%ld uptime texts, the rest title or "
          "hidden), wrong: %ld%s%s\n",
-         labels_.checked, labels_.uptimeTexts, labels_.wrong, labels_.wrong ? "; first: " : "",
+         plan_.platformQuery ? "the platform gave" : "fed", labels_.checked, labels_.uptimeTexts, labels_.wrong, labels_.wrong ? "; first: " : "",
          labels_.firstWrong.c_str());
   printf("dialog outcomes wrong: %d%s%s; dialogs that did not show: %d\n", dialogs_.wrong,
          dialogs_.wrong ? "; first: " : "", dialogs_.firstWrong.c_str(), dialogs_.failedToShow);
@@ -242,7 +340,8 @@ void Day::Report(DWORD runSince) {
   for (Item& item : g_items) {
     SetBackToUptime(item);
     std::string expected;
-    ExpectedLabel(item, plan_.UptimeOf(second_ - 1), &expected);
+    ExpectedLabel(item, plan_.platformQuery ? platformLast_ : plan_.UptimeOf(second_ - 1),
+                  &expected);
     printf("last label of item %d: \"%s\" (expected \"%s\")\n",
            static_cast<int>(&item - &g_items[0]) + 1, dockhost::LatestLabel(item.window).c_str(),
            expected.c_str());

@@ -10,6 +10,14 @@
 struct DayPlan {
   int updates = 86400, instances = 3, menuEvery = 100, dialogEvery = 1000, warmup = 500;
   uint32_t start = 860400;  // the uptime fed at the first measured update, minus one
+  // The platform answers the items' performance-data query, as on a user's machine, in
+  // place of a block with the uptime fed; the labels are then checked against the
+  // uptime the platform gives the soak's own reads around each second.
+  bool platformQuery = false;
+  // Each measured second's ticks start this long after the one before, as a dock's
+  // timer gives them; 0: as soon as the updates of the one before have arrived. The
+  // warm-up is never paced.
+  int tickEveryMs = 0;
   // The menu's entries as a person works through them on one item: every toggle twice,
   // so that a whole turn leaves the item's settings as they were, "Update Now", a
   // dismissed menu and the configuration dialog. "About Kestrune" is left out by
@@ -19,7 +27,8 @@ struct DayPlan {
   std::vector<int> menuTurn;
 
   DayPlan();
-  // The uptime fed at simulated second `s`, the warm-up's included.
+  // The uptime fed at simulated second `s`, the warm-up's included (with the stand-in
+  // answer only).
   uint32_t UptimeOf(int s) const { return start - warmup + 1 + s; }
 };
 

@@ -195,6 +195,7 @@ int RunDialogBench(int count) {
   DialogTotals totals;
   const int warmup = 10;
   Figures start = {}, end = {};
+  HandleReadings handles;  // by dialogs done
   DWORD since = 0;
   printf("Kestrune configuration dialog: %d openings after %d of warm-up\n", count, warmup);
   fflush(stdout);
@@ -207,6 +208,7 @@ int RunDialogBench(int count) {
   for (int i = 0; i < warmup + count && !fault; ++i) {
     if (i == warmup) {
       start = ReadFigures(Census());
+      handles.push_back({0, start.process.kernelHandles});
       since = GetTickCount();
     }
     DialogTimes times;
@@ -224,12 +226,15 @@ int RunDialogBench(int count) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     InterlockedIncrement(&g_progress);
     const int done = i + 1 - warmup, tenth = std::max(1, count / 10);
-    if (done > 0 && done % tenth == 0 && done < count)
+    if (done > 0 && done % tenth == 0 && done < count) {
       printf("  %6d dialogs: heap bytes %+lld\n", done,
              static_cast<long long>(dockhost::HeapBytesInUse()) -
                  static_cast<long long>(start.heapBytes));
+      handles.push_back({done, dockhost::ReadProcessCounters().kernelHandles});
+    }
   }
   end = ReadFigures(Census());
+  handles.push_back({count, end.process.kernelHandles});
   const double seconds = (GetTickCount() - since) / 1000.0;
   printf("%d dialogs opened and closed in %.1f s (%.1f ms each, the script's pacing "
          "included), %d OK and %d Cancel, warm-up included; each with 4 keystrokes in the "
@@ -243,6 +248,6 @@ int RunDialogBench(int count) {
   PrintTimes("closing by OK: the press to OnConfigure's return", closingOk);
   PrintTimes("closing by Cancel: the same", closingCancel);
   PrintFigures(start, end);
-  bool met = Verdict(start, end);
+  bool met = Verdict(start, end, handles);
   return met && !fault && !totals.wrong && !totals.failedToShow ? 0 : 1;
 }

@@ -90,21 +90,25 @@ void PrintFigures(const Figures& start, const Figures& end) {
   PrintNewHandles(start.handles, end.handles);
 }
 
-bool Verdict(const Figures& start, const Figures& end) {
+bool Verdict(const Figures& start, const Figures& end, const HandleReadings& handles) {
   long long privateGrowth = static_cast<long long>(end.process.privateBytes) -
                             static_cast<long long>(start.process.privateBytes);
   const long long heapGrowth = static_cast<long long>(end.heapBytes) -
                                static_cast<long long>(start.heapBytes);
+  const double handleRise = FittedRise(handles);
   bool ok = heapGrowth <= static_cast<long long>(AllowedHeapGrowth) &&
-            end.process.kernelHandles <= start.process.kernelHandles &&
+            handleRise < AllowedHandleRise &&
             end.process.gdiObjects <= start.process.gdiObjects &&
             end.census.gdiplusLive <= start.census.gdiplusLive &&
             end.census.memoryLive <= start.census.memoryLive &&
             end.census.menusLive <= start.census.menusLive &&
             privateGrowth <= static_cast<long long>(AllowedPrivateGrowth);
-  printf("target: no growth in handles, GDI or GDI+ objects or menus; heap bytes in use "
-         "within %zu and private bytes within %zu of the start: %s\n",
-         AllowedHeapGrowth, AllowedPrivateGrowth, ok ? "met" : "NOT MET");
+  printf("kernel handles at the %zu readings:", handles.size());
+  for (const auto& r : handles) printf(" %d", r.second);
+  printf("; the fitted line rises by %+.2f over the run\n", handleRise);
+  printf("target: no growth in GDI or GDI+ objects or menus; kernel handles' fitted line "
+         "rising by less than %.0f; heap bytes in use within %zu and private bytes within %zu "
+         "of the start: %s\n",
+         AllowedHandleRise, AllowedHeapGrowth, AllowedPrivateGrowth, ok ? "met" : "NOT MET");
   return ok;
 }
-

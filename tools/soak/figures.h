@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "dockhost/process_counters.h"
+#include "tools/soak/handle_trend.h"
 
 namespace dockhost { class ObjectCensus; }
 
@@ -28,6 +29,8 @@ Figures ReadFigures(const dockhost::ObjectCensus& census);
 // free at the start.
 void PrintFigures(const Figures& start, const Figures& end);
 
-// Prints whether the target is met, and returns it: nothing grew but private bytes,
-// and those by at most 1 MB; the heap bytes in use no more than at the start.
-bool Verdict(const Figures& start, const Figures& end);
+// Prints whether the target is met, and returns it: no growth in GDI and GDI+ objects,
+// image objects or menus; kernel handles whose fitted line rises by less than
+// AllowedHandleRise; the heap in use within two faces' worth and private bytes within
+// 1 MB of the start.
+bool Verdict(const Figures& start, const Figures& end, const HandleReadings& handles);

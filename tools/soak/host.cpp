@@ -83,13 +83,13 @@ bool WaitForThreadsToEnd(DWORD timeoutMs) {
 
 // What the host holds for the run.
 struct Host {
-  explicit Host(HMODULE module)
-      : uptime(module),
+  Host(HMODULE module, bool answerQuery)
+      : uptime(answerQuery ? new PerfDataAnswer(module) : nullptr),
         menu(module, "user32.dll", "TrackPopupMenu", reinterpret_cast<void*>(AnswerMenu)),
         color(module, "comdlg32.dll", "ChooseColorW", reinterpret_cast<void*>(AnswerColor)),
         threads(module, "kernel32.dll", "CreateThread",
                 reinterpret_cast<void*>(HeldCreateThread)) {}
-  PerfDataAnswer uptime;
+  std::unique_ptr<PerfDataAnswer> uptime;  // none when the platform answers
   ImportPatch menu, color, threads;
   std::unique_ptr<dockhost::ObjectCensus> census;
 };
@@ -117,14 +117,16 @@ DWORD WINAPI Watchdog(LPVOID) {
 
 }  // namespace
 
-bool StartHost(const std::string& folder, int items, uint32_t firstUptime, std::string* error) {
+bool StartHost(const std::string& folder, int items, const uint32_t* firstUptime,
+               std::string* error) {
   dockhost::RegisterDockControls();
   g_faceArrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   InitializeCriticalSection(&g_threadsLock);
   if (!dockhost::LoadDocklet(folder, &g_docklet, error)) return false;
-  g_host = new Host(g_docklet.module);
-  g_host->uptime.Serve(dockhost::SystemUptimeBlock(firstUptime));
-  if (!g_docklet.rightClick || !g_docklet.configure || !g_host->uptime.active() ||
+  g_host = new Host(g_docklet.module, firstUptime != nullptr);
+  if (firstUptime) g_host->uptime->Serve(dockhost::SystemUptimeBlock(*firstUptime));
+  if (!g_docklet.rightClick || !g_docklet.configure ||
+      (g_host->uptime && !g_host->uptime->active()) ||
       !g_host->menu.active() || !g_host->color.active() || !g_host->threads.active()) {
     *error = "Kestrune.dll lacks an export or an import this run needs";
     return false;
@@ -174,7 +176,7 @@ void StopHost() {
 }
 
 const dockhost::ObjectCensus& Census() { return *g_host->census; }
-PerfDataAnswer& Uptime() { return g_host->uptime; }
+PerfDataAnswer& Uptime() { return *g_host->uptime; }
 
 std::vector<LONG> FacesNow() {
   std::vector<LONG> faces;

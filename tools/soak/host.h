@@ -26,14 +26,17 @@ extern std::vector<Item> g_items;
 extern volatile LONG g_progress;  // anything done: the watchdog's sign of life
 
 // Loads the docklet from `folder`, puts our answers in its imports, starts `items`
-// items and waits for each one's first face. False, with the reason, when any of that
-// fails. The census counts from then on.
-bool StartHost(const std::string& folder, int items, uint32_t firstUptime, std::string* error);
+// items and waits for each one's first face. The performance-data query is answered
+// with a System object of `firstUptime` until Uptime() serves another; with none given,
+// the platform answers it. False, with the reason, when any of that fails. The census
+// counts from then on.
+bool StartHost(const std::string& folder, int items, const uint32_t* firstUptime,
+               std::string* error);
 // Destroys the items and gives everything back.
 void StopHost();
 
 const dockhost::ObjectCensus& Census();
-PerfDataAnswer& Uptime();
+PerfDataAnswer& Uptime();  // only while the host answers the query
 
 // The faces handed over so far, per item; -1 marks an item not to wait for.
 std::vector<LONG> FacesNow();

@@ -5,7 +5,10 @@
 //                                second, 86,400 times each, as fast as the updates
 //                                complete, with menu choices and configuration dialogs
 //                                along the way; every label is checked against the
-//                                uptime fed in (tools/soak/day.h).
+//                                uptime fed in (tools/soak/day.h). With
+//                                --platform-query the platform answers the query, and
+//                                with --tick-every 1000 the seconds come as a dock's
+//                                timer gives them.
 //   soak --folder DIR --dialogs N
 //                                the configuration dialog opened and closed N times on
 //                                one item, with keystrokes, a font, an image set and a
@@ -16,7 +19,8 @@
 // bytes, kernel handles and GDI objects (figures that mean something under Wine,
 // dockhost/process_counters.h), plus the GDI+ objects and popup menus the docklet holds,
 // at the start (after a warm-up), along the way and at the end. The exit code is 0 when
-// nothing grew but the heap in use, by at most 130 KB, and private bytes, by at most 1 MB.
+// nothing grew but the heap in use, by at most 130 KB, and private bytes, by at most 1 MB,
+// kernel handles being judged by their trend over the readings (tools/soak/figures.h).
 #include <stdio.h>
 
 #include <cstdint>
@@ -47,14 +51,23 @@ const char Help[] =
     "  --menu-entries L   the menu entries chosen in turn, comma-separated (default\n"
     "                     5,6,8,10,10,9,6,5,2,0,1: each toggle twice, Update Now, none,\n"
     "                     Settings; 3 is About)\n"
+    "  --platform-query   the platform answers the items' performance-data query, as on a\n"
+    "                     user's machine, in place of a System object with the uptime fed;\n"
+    "                     the labels are checked against the soak's own reads of it (under\n"
+    "                     Wine: no System object)\n"
+    "  --tick-every MS    each measured second's ticks MS milliseconds after the one before,\n"
+    "                     as a dock's timer gives them (default 0: as soon as the updates\n"
+    "                     have arrived; the warm-up is never paced)\n"
     "  --dialogs N        instead of the day: open and close the configuration dialog N times\n";
 const char HelpEnd[] =
     "\n"
     "The docklet folder holds Kestrune.dll and its image sets; with two or more sets the\n"
     "dialogs switch between them.\n"
     "Exit status: 0 when nothing grew but the heap in use, by at most 130 KB, and private\n"
-    "bytes, by at most 1 MB; 1 when more grew or the run failed; 2 for a command line that\n"
-    "cannot be followed or a docklet folder that cannot be loaded.\n";
+    "bytes, by at most 1 MB, and the line fitted through the kernel handles' readings rises\n"
+    "by less than 3 over the run (a handle made once moves it by at most 1.4); 1 when more\n"
+    "grew or the run failed; 2 for a command line that cannot be followed or a docklet\n"
+    "folder that cannot be loaded.\n";
 
 // "5,6,8": menu entries, each 0 (the menu dismissed) to the last entry's id.
 bool ParseMenuEntries(const std::string& list, std::vector<int>* out) {
@@ -90,11 +103,14 @@ int ParseOptions(Options* o) {
   dockhost::OptionReader<wchar_t> options("soak", dockhost::ProgramArguments(), OptionTable);
   DayPlan& day = o->day;
   std::wstring folder, entries;
+  bool startGiven = false;
   while (options.Next()) {
     if (options.Is("--folder")) options.Value(&folder, "a folder");
     else if (options.Is("--updates")) options.Number(&day.updates);
     else if (options.Is("--instances")) options.Number(&day.instances);
-    else if (options.Is("--start")) options.Number(&day.start);
+    else if (options.Is("--start")) startGiven = options.Number(&day.start);
+    else if (options.Is("--platform-query")) day.platformQuery = true;
+    else if (options.Is("--tick-every")) options.Number(&day.tickEveryMs);
     else if (options.Is("--menu-every")) options.Number(&day.menuEvery);
     else if (options.Is("--dialog-every")) options.Number(&day.dialogEvery);
     else if (options.Is("--warmup")) options.Number(&day.warmup);
@@ -108,6 +124,10 @@ int ParseOptions(Options* o) {
   if (options.complete() && folder.empty()) options.Fail("--folder is needed");
   else if (options.complete() && !dockhost::DockletPath("--folder", folder, &o->folder, &error))
     options.Fail(error);
+  if (options.complete() && o->dialogs && (day.platformQuery || day.tickEveryMs))
+    options.Fail("--platform-query and --tick-every are for the day, not --dialogs");
+  if (options.complete() && startGiven && day.platformQuery)
+    options.Fail("--start feeds an uptime, which --platform-query leaves to the platform");
   if (options.complete() && day.start < static_cast<uint32_t>(day.warmup))
     options.Fail("--start must be at least the warm-up's seconds");
   const int status = options.Finish(std::string(Help) + dockhost::CommonOptionsUsage + HelpEnd);
@@ -129,7 +149,9 @@ int main() {
   ScopedGdiplus gdiplus;
   CommitThreadRecords();
   std::string error;
-  if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances, o.day.UptimeOf(0), &error)) {
+  const uint32_t firstUptime = o.day.UptimeOf(0);
+  if (!StartHost(o.folder, o.dialogs ? 1 : o.day.instances,
+                 o.day.platformQuery ? nullptr : &firstUptime, &error)) {
     fprintf(stderr, "soak: %s\n", error.c_str());
     return 2;
   }
