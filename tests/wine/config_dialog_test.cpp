@@ -931,11 +931,14 @@ TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
   }
 }
 
-// OK of a second dialog of the item, opened by the dock from inside the first OK's
-// picture loads: one set ends up loaded, the one stored, its background the last handed
-// over, and every picture of either set is given back exactly once.
+// OK of a second dialog of the item, opened by the dock from inside one of the first OK's
+// calls (its background handed over, its first picture loaded): one set ends up loaded,
+// the one stored, its background the last handed over, also for a dock that takes a
+// background once its own messages inside the call are done, and every picture of either
+// set is given back exactly once.
 HWND g_outerDialog = nullptr;
 DockletInstance* g_nestedItem = nullptr;
+const char* g_nestedInside = nullptr;
 bool g_nestedOpened = false;
 BOOL CALLBACK FindInnerDialog(HWND w, LPARAM out) {
   wchar_t text[64] = L"";
@@ -952,45 +955,145 @@ void CALLBACK PickSmallInTheInnerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
   Pick(found, IDC_IMAGE_SET, L"Small");
   Press(found, IDOK);
 }
-void ConfigureAgainInsideTheFirstLoad(const dockhost::Call& call) {
-  if (g_nestedOpened || call.function != "DockletLoadGDIPlusImage") return;
+void ConfigureAgainInsideTheFirstOk(const dockhost::Call& call) {
+  if (g_nestedOpened || call.function != g_nestedInside) return;
   g_nestedOpened = true;
   SetTimer(nullptr, 0, 10, PickSmallInTheInnerDialog);
   EXPECT_EQ(ShowConfigDialog(g_nestedItem, ConfigDialogProc), 0);
 }
 
 TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
+  const struct {
+    const char* function;
+    const char* what;
+  } cases[] = {
+      {"DockletLoadGDIPlusImage", "inside the first OK's first picture"},
+      {"DockletSetImageFile", "inside the first OK's background"},
+  };
   MakeSet("Small", [](int, int) -> uint32_t { return 0xFF0000FF; });
-  CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
-  LoadImageSet(item_);
-  g_nestedItem = item_;
-  g_nestedOpened = false;
-  dockhost::SetHook(ConfigureAgainInsideTheFirstLoad);
-  Run({[&](HWND d) {
-         g_outerDialog = d;
-         Pick(d, IDC_IMAGE_SET, L"Big");
-       },
-       OkStep()});
-  dockhost::SetHook(nullptr);
-  ASSERT_TRUE(g_nestedOpened);
-  EXPECT_EQ(std::wstring(item_->imagesFolder), L"Small");
-  EXPECT_EQ(dockhost::LatestImageFile(window_.get()), "Docklets\\Kestrune\\Small\\background.png");
-  for (int d = 0; d < DigitCount; ++d) {
-    SCOPED_TRACE(d);
-    MsvcImage* digit = item_->digitImages[d];
-    ASSERT_NE(digit, nullptr);
-    EXPECT_TRUE(dockhost::IsLiveHostImage(digit));
-    EXPECT_EQ(PixelAt(static_cast<GpImage*>(digit->nativeImage), 1, 1), 0xFF0000FFu)
-        << "a picture of another set than the one stored";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
+    LoadImageSet(item_);
+    g_nestedItem = item_;
+    g_nestedInside = c.function;
+    g_nestedOpened = false;
+    dockhost::SetHook(ConfigureAgainInsideTheFirstOk);
+    Run({[&](HWND d) {
+           g_outerDialog = d;
+           Pick(d, IDC_IMAGE_SET, L"Big");
+         },
+         OkStep()});
+    dockhost::SetHook(nullptr);
+    ASSERT_TRUE(g_nestedOpened);
+    EXPECT_EQ(std::wstring(item_->imagesFolder), L"Small");
+    const std::string background = "Docklets\\Kestrune\\Small\\background.png";
+    EXPECT_EQ(dockhost::LatestImageFile(window_.get()), background);
+    EXPECT_EQ(dockhost::ImageFileTakenLast(window_.get()), background)
+        << "the overtaken OK's background came back last";
+    for (int d = 0; d < DigitCount; ++d) {
+      SCOPED_TRACE(d);
+      MsvcImage* digit = item_->digitImages[d];
+      ASSERT_NE(digit, nullptr);
+      EXPECT_TRUE(dockhost::IsLiveHostImage(digit));
+      EXPECT_EQ(PixelAt(static_cast<GpImage*>(digit->nativeImage), 1, 1), 0xFF0000FFu)
+          << "a picture of another set than the one stored";
+    }
+    ReleaseImageSet(item_);
+    const dockhost::ImageStats images = dockhost::Images();
+    EXPECT_EQ(images.deletedWithFree, images.made) << "pictures the dock loaded were kept";
+    EXPECT_EQ(images.deletedTwice, 0);
+    dockhost::Reset();
+    dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
   }
-  ReleaseImageSet(item_);
-  const dockhost::ImageStats images = dockhost::Images();
-  EXPECT_EQ(images.deletedWithFree, images.made) << "pictures the dock loaded were kept";
-  EXPECT_EQ(images.deletedTwice, 0);
 }
 
 // ---- seen from the dock: items of the DLL through its exports ----
 
+
+// A tick during OK's set switch: the dock runs one inside its first picture load, while
+// the slots are being refilled. The item keeps the face it has (no face without its digits
+// is handed over: none at all, or one drawn with the old set), and the next tick shows the
+// new set.
+struct FaceSeen {
+  int opaque = 0;  // the digits' pixels; the face has no title, no gloss
+  int red = 0;     // of those, the new set's
+};
+FaceSeen Seen(MsvcImage* face) {
+  FaceSeen seen;
+  auto native = static_cast<GpImage*>(face ? face->nativeImage : nullptr);
+  for (int y = 0; y < 128 && native; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const uint32_t p = PixelAt(native, x, y);
+      if (testing_support::Alpha(p) == 0) continue;
+      ++seen.opaque;
+      if (testing_support::Red(p) > 200 && testing_support::Green(p) < 60) ++seen.red;
+    }
+  return seen;
+}
+
+struct TickInsideTheSwitch {
+  DockletItem* item = nullptr;
+  DWORD dock = 0;
+  bool switching = false;
+  bool ticked = false;
+  std::vector<FaceSeen> faces;  // handed over while switching
+};
+TickInsideTheSwitch* g_tickInside = nullptr;
+void TickInsideTheFirstLoad(const dockhost::Call& call) {
+  TickInsideTheSwitch* t = g_tickInside;
+  if (!t || !t->switching) return;
+  if (call.function == "DockletSetImageOverlay") {
+    t->faces.push_back(Seen(call.image));
+    return;
+  }
+  if (call.function != "DockletLoadGDIPlusImage" || call.thread != t->dock || t->ticked) return;
+  t->ticked = true;
+  const size_t faces = dockhost::CountOf("DockletSetImageOverlay");
+  t->item->Tick();
+  // Until the tick's worker is done: its face handed over, or none.
+  WaitUntil([&] {
+    return dockhost::CountOf("DockletSetImageOverlay") > faces || !WorkerRunning(t->item->get());
+  });
+}
+
+TEST_F(ConfigDialog, ATickDuringTheSetSwitchKeepsTheFaceTheItemHas) {
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  ASSERT_NE(configure, nullptr);
+  const std::string ini = dir_ / "item.ini";
+  ASSERT_TRUE(WriteBytes(ini, "[Item]\r\nImagesFolder=icons\r\nShowTitle=0\r\nFontColor=16777215\r\n"));
+  DockletItem item(window_.get(), ini.c_str(), "Item");
+  ASSERT_NE(item.get(), nullptr);
+  ASSERT_TRUE(item.WaitForFaces(1));
+  ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item.get()); }));
+  const FaceSeen before = Seen(dockhost::LatestOverlay(window_.get()));
+  ASSERT_GT(before.opaque, 0) << "the first face shows no digits";
+  ASSERT_EQ(before.red, 0);
+  TickInsideTheSwitch tick;
+  tick.item = &item;
+  tick.dock = GetCurrentThreadId();
+  g_tickInside = &tick;
+  dockhost::SetHook(TickInsideTheFirstLoad);
+  DialogScript script(Caption, {[&](HWND d) {
+                        Pick(d, IDC_IMAGE_SET, L"Big");
+                        tick.switching = true;
+                        Press(d, IDOK);
+                        tick.switching = false;
+                      }});
+  EXPECT_EQ(configure(item.get()), 0);
+  dockhost::SetHook(nullptr);
+  g_tickInside = nullptr;
+  EXPECT_TRUE(script.finished());
+  ASSERT_TRUE(tick.ticked) << "the switch loaded no picture";
+  for (const FaceSeen& face : tick.faces) {
+    EXPECT_GT(face.opaque, 0) << "a face without digits handed over during the switch";
+    EXPECT_EQ(face.red, 0) << "a face handed over during the switch is not the old set's";
+  }
+  ASSERT_TRUE(item.TickAndWait());
+  const FaceSeen after = Seen(dockhost::LatestOverlay(window_.get()));
+  EXPECT_GT(after.red, 0) << "the next tick does not show the new set";
+  EXPECT_EQ(after.red, after.opaque);
+}
 
 // The dock's own window hook on its thread, set before the item's dialog opens: it must
 // go on seeing every window made on the thread while the dialog is up (the dialog's

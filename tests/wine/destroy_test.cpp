@@ -25,6 +25,7 @@
 
 #include "core/instance.h"
 #include "dockhost/dialog_script.h"
+#include "dockhost/docklet_waits.h"
 #include "dockhost/held_drawing.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
@@ -63,6 +64,31 @@ struct Quarantine {
 };
 Quarantine g_quarantine;
 
+// The freed records' pages, for the fault handler, which may run on a thread that holds
+// the quarantine's mutex: written once each, and counted only once written.
+const LONG MostFreed = 4096;
+void* volatile g_freedBlocks[MostFreed];
+volatile LONG g_freedCount = 0;
+
+void NoteFreedBlock(void* block) {
+  const LONG at = g_freedCount;
+  if (at >= MostFreed) return;
+  g_freedBlocks[at] = block;
+  InterlockedIncrement(&g_freedCount);
+}
+
+bool InAFreedRecord(const void* address) {
+  const size_t Page = 4096;
+  const size_t pages = (sizeof(DockletInstance) + Page - 1) / Page * Page;
+  const LONG count = InterlockedCompareExchange(&g_freedCount, 0, 0);
+  auto at = static_cast<const char*>(address);
+  for (LONG i = 0; i < count; ++i) {
+    auto block = static_cast<const char*>(g_freedBlocks[i]);
+    if (at >= block && at < block + pages) return true;
+  }
+  return false;
+}
+
 LPVOID WINAPI PagedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
   if (size != sizeof(DockletInstance)) return g_quarantine.realAlloc(heap, flags, size);
   void* block = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
@@ -89,6 +115,7 @@ BOOL WINAPI QuarantiningHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
       }
       DWORD was;
       VirtualProtect(block, sizeof(DockletInstance), PAGE_NOACCESS, &was);
+      NoteFreedBlock(block);
       return TRUE;
     }
   }
@@ -105,21 +132,38 @@ bool StillAsFreed(const void* block) {
   return asFreed;
 }
 
-// A read or write of a freed record faults: the program says so and ends at once, rather
-// than waiting for a debugger to attach.
-LONG WINAPI EndAtAFault(EXCEPTION_POINTERS* fault) {
-  const EXCEPTION_RECORD* r = fault->ExceptionRecord;
-  fprintf(stderr, "FAILED: fault %08lx at %p, touching %p (a freed record?)\n", r->ExceptionCode,
+void ReportFault(const char* how, const EXCEPTION_RECORD* r) {
+  fprintf(stderr, "FAILED: %s: fault %08lx at %p, touching %p\n", how, r->ExceptionCode,
           r->ExceptionAddress,
           r->NumberParameters > 1 ? reinterpret_cast<void*>(r->ExceptionInformation[1]) : nullptr);
   fflush(stderr);
   ExitProcess(3);
 }
 
+// A read or write of a freed record faults: the program says so and ends at once, rather
+// than waiting for a debugger to attach.
+LONG WINAPI EndAtAFault(EXCEPTION_POINTERS* fault) {
+  ReportFault("a fault no one handled (a freed record?)", fault->ExceptionRecord);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Seen before any handler: the platform swallows a fault inside a timer's callback (a
+// dialog step of the test, and whatever the docklet's dialog does from it), and the
+// program would go on as if the freed record had been read.
+LONG WINAPI EndAtATouchOfAFreedRecord(EXCEPTION_POINTERS* fault) {
+  const EXCEPTION_RECORD* r = fault->ExceptionRecord;
+  if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters > 1 &&
+      InAFreedRecord(reinterpret_cast<const void*>(r->ExceptionInformation[1])))
+    ReportFault("a freed record touched", r);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 // For the whole program: a record freed after a test has ended still goes back its way.
 void PatchRecordHeap() {
   static LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(EndAtAFault);
   (void)previous;
+  static PVOID first = AddVectoredExceptionHandler(1, EndAtATouchOfAFreedRecord);
+  (void)first;
   static ImportPatch* alloc = new ImportPatch(Docklet(), "kernel32.dll", "HeapAlloc",
                                               reinterpret_cast<const void*>(&PagedHeapAlloc));
   static ImportPatch* free = new ImportPatch(Docklet(), "kernel32.dll", "HeapFree",
@@ -177,9 +221,11 @@ class Destroy : public DockletItemTest {
   }
 
   // Freed, with nothing written into the record since, no host call made with a window
-  // read from it afterwards, and the update timer of its window gone with it.
+  // read from it afterwards, the update timer of its window gone with it, nothing of it
+  // done after its OnDestroy returned (NothingAfterItsDestroy) and the mouse effect's
+  // locks given back in pairs.
   void ExpectFreedAndUntouched(DockletInstance* item) { ExpectFreedAndUntouched(item, window_.get()); }
-  void ExpectFreedAndUntouched(DockletInstance* item, HWND window) {
+  void ExpectFreedAndUntouched(DockletInstance* item, HWND window, bool picturesGoLater = false) {
     ASSERT_TRUE(WaitUntil([&] { return Freed(item); })) << "the record was never freed";
     EXPECT_TRUE(StillAsFreed(item)) << "the record was written after it was freed";
     // False when the window has no such timer (any more).
@@ -191,6 +237,8 @@ class Destroy : public DockletItemTest {
                   dockhost::CallsOf("DockletSetImageOverlay", FreedWindow).size(),
               0u)
         << "a host call used a window read from the freed record";
+    EXPECT_TRUE(NothingAfterItsDestroy(item, window, picturesGoLater));
+    EXPECT_TRUE(MouseLocksInPairs(window));
   }
 
   TestWindow window_;
@@ -304,6 +352,162 @@ TEST_F(Destroy, TheOpenMenuIsEndedByTheDestruction) {
   ExpectFreedAndUntouched(item);
 }
 
+// The menu makes a window of its own to be ended by (ui/open_ui.h). A dock may destroy the
+// item as that window is made, from a WH_CBT hook of its own on the menu's thread, or from
+// another thread while the menu's thread is in any of the calls that make the window and
+// give it our procedure. Once OnDestroy has returned no menu is tracked for the item, and
+// a menu already tracked ends at once: one left to the user would run for an item gone.
+struct MenuOpening {
+  enum Way { ItsCreationHooked, AnotherThreadInside } way;
+  std::string import;  // the call the menu's thread is in, for AnotherThreadInside
+  DockletInstance* item = nullptr;
+  HWND window = nullptr;
+  OnDestroyFn destroy = nullptr;
+  DWORD menuThread = 0;
+  bool clicked = false;
+  bool destroyed = false;
+  bool trackedAfterReturn = false;
+  std::unique_ptr<DestroyOnItsOwnThread> elsewhere;
+  int ticks = 0;
+  bool outlived = false;
+  void* real = nullptr;  // the patched import's own function
+  void* realTrack = nullptr;
+};
+MenuOpening* g_opening = nullptr;
+
+void DestroyAsTheMenuOpens(const char* import) {
+  MenuOpening* m = g_opening;
+  if (!m || m->destroyed || GetCurrentThreadId() != m->menuThread) return;
+  if (m->way == MenuOpening::AnotherThreadInside && m->import != import) return;
+  m->destroyed = true;
+  if (m->way == MenuOpening::ItsCreationHooked) {
+    m->destroy(m->item, m->window);
+    return;
+  }
+  m->elsewhere.reset(new DestroyOnItsOwnThread(m->item, m->window));
+  m->elsewhere->WaitReturnedOrWaiting();
+}
+
+LRESULT CALLBACK DestroyAtAWindowsCreation(int code, WPARAM wParam, LPARAM lParam) {
+  // The menu's own window (class #32768) comes only once it is tracked.
+  wchar_t name[16] = L"";
+  if (code == HCBT_CREATEWND && g_opening && g_opening->clicked &&
+      !(GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16) && !wcscmp(name, L"#32768")))
+    DestroyAsTheMenuOpens(nullptr);
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+HWND WINAPI CreateWindowAndDestroy(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style,
+                                   int x, int y, int w, int h, HWND parent, HMENU menu,
+                                   HINSTANCE instance, LPVOID parameter) {
+  void* real = g_opening->real;
+  DestroyAsTheMenuOpens("CreateWindowExW");
+  return reinterpret_cast<decltype(&CreateWindowExW)>(real)(
+      exStyle, className, name, style, x, y, w, h, parent, menu, instance, parameter);
+}
+LONG WINAPI GetWindowLongAndDestroy(HWND window, int index) {
+  void* real = g_opening->real;
+  DestroyAsTheMenuOpens("GetWindowLongW");
+  return reinterpret_cast<decltype(&GetWindowLongW)>(real)(window, index);
+}
+BOOL WINAPI SetPropAndDestroy(HWND window, LPCWSTR name, HANDLE data) {
+  void* real = g_opening->real;
+  DestroyAsTheMenuOpens("SetPropW");
+  return reinterpret_cast<decltype(&SetPropW)>(real)(window, name, data);
+}
+LONG WINAPI SetWindowLongAndDestroy(HWND window, int index, LONG value) {
+  void* real = g_opening->real;
+  DestroyAsTheMenuOpens("SetWindowLongW");
+  return reinterpret_cast<decltype(&SetWindowLongW)>(real)(window, index, value);
+}
+
+BOOL WINAPI TrackNotingTheDestroy(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                                  const RECT* rect) {
+  MenuOpening* m = g_opening;
+  if (DestroyReturnOf(m->item).returned) m->trackedAfterReturn = true;
+  return reinterpret_cast<decltype(&TrackPopupMenu)>(m->realTrack)(menu, flags, x, y, reserved,
+                                                                   owner, rect);
+}
+
+void CALLBACK EndAMenuLeftOpen(HWND, UINT, UINT_PTR, DWORD) {
+  MenuOpening* m = g_opening;
+  if (!m || m->outlived || ++m->ticks < 40) return;
+  m->outlived = true;
+  EndMenu();
+}
+
+TEST_F(Destroy, AsTheMenuOpensTheDestructionLeavesNoMenuRunning) {
+  struct Case {
+    MenuOpening::Way way;
+    const char* import;
+    const void* replacement;
+    const char* what;
+  };
+  const Case cases[] = {
+      {MenuOpening::ItsCreationHooked, "", nullptr,
+       "the dock's WH_CBT hook, at the creation of the menu's window"},
+      {MenuOpening::AnotherThreadInside, "CreateWindowExW",
+       reinterpret_cast<const void*>(&CreateWindowAndDestroy), "another thread, as it is made"},
+      {MenuOpening::AnotherThreadInside, "GetWindowLongW",
+       reinterpret_cast<const void*>(&GetWindowLongAndDestroy),
+       "another thread, as its procedure is read"},
+      {MenuOpening::AnotherThreadInside, "SetPropW",
+       reinterpret_cast<const void*>(&SetPropAndDestroy),
+       "another thread, as its procedure is kept"},
+      {MenuOpening::AnotherThreadInside, "SetWindowLongW",
+       reinterpret_cast<const void*>(&SetWindowLongAndDestroy),
+       "another thread, as it is given ours"},
+  };
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
+  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
+                    reinterpret_cast<const void*>(&TrackNotingTheDestroy));
+  ASSERT_TRUE(track.active());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    MenuOpening opening;
+    opening.way = c.way;
+    opening.import = c.import;
+    opening.item = item;
+    opening.window = window_.get();
+    opening.destroy = destroy_;
+    opening.menuThread = GetCurrentThreadId();
+    opening.realTrack = track.original<void*>();
+    std::unique_ptr<ImportPatch> inside;
+    OwnedHook hook;
+    if (c.replacement) {
+      inside.reset(new ImportPatch(Docklet(), "user32.dll", c.import, c.replacement));
+      ASSERT_TRUE(inside->active()) << "the DLL does not import " << c.import;
+      opening.real = inside->original<void*>();
+    } else {
+      hook.reset(SetWindowsHookExW(WH_CBT, DestroyAtAWindowsCreation, nullptr,
+                                   GetCurrentThreadId()));
+      ASSERT_TRUE(hook.valid());
+    }
+    g_opening = &opening;
+    SetForegroundWindow(window_.get());
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, 25, EndAMenuLeftOpen);
+    POINT cursor = {10, 10};
+    SIZE size = {128, 128};
+    opening.clicked = true;  // the platform makes windows of its own before
+    EXPECT_EQ(click(item, &cursor, &size), TRUE);
+    KillTimer(nullptr, watchdog);
+    hook.reset();
+    inside.reset();
+    opening.elsewhere.reset();  // OnDestroy's thread has ended
+    g_opening = nullptr;
+    ASSERT_TRUE(opening.destroyed) << "the menu made no window";
+    EXPECT_FALSE(opening.trackedAfterReturn) << "a menu tracked for an item already destroyed";
+    EXPECT_FALSE(opening.outlived) << "the menu stayed open after its item was destroyed";
+    ExpectFreedAndUntouched(item);
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+  }
+}
+
 // ---- the configuration dialog, its colour chooser and About ----
 
 DockletInstance* g_chooserItem = nullptr;
@@ -409,6 +613,157 @@ TEST_F(Destroy, InsideTheAboutDialogTheDialogEnds) {
   EXPECT_TRUE(script.finished());
   EXPECT_FALSE(script.timedOut()) << "About stayed open after its item was destroyed";
   ExpectFreedAndUntouched(item);
+}
+
+// "Choose..." disables the configuration dialog before the chooser opens, and the dock
+// hears of it: a WH_CALLWNDPROC hook of its own on the dialog's thread sees the dialog's
+// WM_ENABLE, and may destroy the item right there, or have another thread destroy it
+// meanwhile. The dialog then ends, and no chooser opens once OnDestroy has returned: one
+// would wait for the user over an item that is gone, above the ended dialog it came from.
+struct ChooserAsked {
+  enum Way { HookOnItsThread, AnotherThread } way;
+  DockletInstance* item = nullptr;
+  HWND window = nullptr;
+  OnDestroyFn destroy = nullptr;
+  bool destroyed = false;
+  bool openedAfterReturn = false;
+  std::unique_ptr<DestroyOnItsOwnThread> elsewhere;
+  void* realChoose = nullptr;
+  int ticks = 0;
+  bool outlived = false;
+};
+ChooserAsked* g_asked = nullptr;
+
+bool IsConfigurationDialog(HWND window) {
+  wchar_t name[16] = L"", text[64] = L"";
+  return GetClassNameW(window, name, 16) && !wcscmp(name, L"#32770") &&
+         GetWindowTextW(window, text, 64) && !wcscmp(text, ConfigureCaption);
+}
+
+LRESULT CALLBACK DestroyAtTheDialogsDisabling(int code, WPARAM wParam, LPARAM lParam) {
+  ChooserAsked* a = g_asked;
+  auto sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && a && !a->destroyed && sent->message == WM_ENABLE && !sent->wParam &&
+      IsConfigurationDialog(sent->hwnd)) {
+    a->destroyed = true;
+    if (a->way == ChooserAsked::HookOnItsThread) {
+      a->destroy(a->item, a->window);
+    } else {
+      a->elsewhere.reset(new DestroyOnItsOwnThread(a->item, a->window));
+      a->elsewhere->WaitReturnedOrWaiting();
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+BOOL WINAPI ChooseNotingTheDestroy(CHOOSECOLORW* chooser) {
+  ChooserAsked* a = g_asked;
+  if (DestroyReturnOf(a->item).returned) a->openedAfterReturn = true;
+  return reinterpret_cast<decltype(&ChooseColorW)>(a->realChoose)(chooser);
+}
+
+void CALLBACK CancelWhatIsLeftOpen(HWND, UINT, UINT_PTR, DWORD) {
+  ChooserAsked* a = g_asked;
+  if (!a || a->outlived || ++a->ticks < 40) return;
+  a->outlived = true;
+  PressOnThreadDialogs(GetCurrentThreadId(), IDCANCEL);
+}
+
+TEST_F(Destroy, AtTheDialogsDisablingForTheChooserNoChooserOpens) {
+  const struct {
+    ChooserAsked::Way way;
+    const char* what;
+  } cases[] = {
+      {ChooserAsked::HookOnItsThread, "the dock's WH_CALLWNDPROC hook, on the dialog's thread"},
+      {ChooserAsked::AnotherThread, "another thread, while the dialog's WM_ENABLE is handled"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  ImportPatch choose(Docklet(), "comdlg32.dll", "ChooseColorW",
+                     reinterpret_cast<const void*>(&ChooseNotingTheDestroy));
+  ASSERT_TRUE(choose.active());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    ChooserAsked asked;
+    asked.way = c.way;
+    asked.item = item;
+    asked.window = window_.get();
+    asked.destroy = destroy_;
+    asked.realChoose = choose.original<void*>();
+    g_asked = &asked;
+    const OwnedHook hook(
+        SetWindowsHookExW(WH_CALLWNDPROC, DestroyAtTheDialogsDisabling, nullptr,
+                          GetCurrentThreadId()));
+    ASSERT_TRUE(hook.valid());
+    UINT_PTR watchdog = 0;
+    DialogScript script(ConfigureCaption, {[&](HWND d) {
+                          watchdog = SetTimer(nullptr, 0, 25, CancelWhatIsLeftOpen);
+                          Press(d, IDC_CHOOSE_COLOR);
+                        }});
+    EXPECT_EQ(configure(item), 0);
+    KillTimer(nullptr, watchdog);
+    asked.elsewhere.reset();
+    g_asked = nullptr;
+    EXPECT_TRUE(script.finished());
+    ASSERT_TRUE(asked.destroyed) << "the dialog was never disabled";
+    EXPECT_FALSE(asked.openedAfterReturn) << "a chooser opened for an item already destroyed";
+    EXPECT_FALSE(asked.outlived) << "a dialog stayed open after its item was destroyed";
+    EXPECT_FALSE(script.timedOut());
+    ExpectFreedAndUntouched(item);
+  }
+}
+
+// ---- a configuration dialog the dock makes itself ----
+
+// A dock may show the configuration dialog itself, with the exported procedure and the
+// item as its parameter, as OnConfigure does. OnDestroy while it is open, on its thread or
+// from another, ends it as it ends the item's own, and no message of it reads the record
+// once the record is freed: OK pressed on a dialog left open would.
+TEST_F(Destroy, ADialogTheDockMadeWithOurProcedureEndsWithItsItem) {
+  const struct {
+    bool elsewhere;
+    const char* what;
+  } cases[] = {
+      {false, "OnDestroy on the dialog's thread"},
+      {true, "OnDestroy from another thread"},
+  };
+  auto procedure = DockletExport<DLGPROC>("ConfigureDocklet");
+  ASSERT_NE(procedure, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    const Settings before = SettingsOf(item);
+    std::unique_ptr<DestroyOnItsOwnThread> elsewhere;
+    bool leftOpen = false;
+    DialogScript script(ConfigureCaption, {[&](HWND d) {
+                                             SetTextOf(d, IDC_TITLE, L"stored after the end");
+                                             if (!c.elsewhere) {
+                                               destroy_(item, window_.get());
+                                               return;
+                                             }
+                                             elsewhere.reset(
+                                                 new DestroyOnItsOwnThread(item, window_.get()));
+                                             elsewhere->WaitReturnedOrWaiting();
+                                           },
+                                           [&](HWND d) {
+                                             leftOpen = true;
+                                             Press(d, IDOK);
+                                           }});
+    const INT_PTR result = DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(IDD_CONFIGURE),
+                                           window_.get(), procedure, reinterpret_cast<LPARAM>(item));
+    elsewhere.reset();
+    EXPECT_FALSE(leftOpen) << "the dialog stayed open after its item was destroyed";
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(script.timedOut());
+    ExpectFreedAndUntouched(item);
+    EXPECT_TRUE(AtFree(item) == before) << "the dialog's title was stored after the end";
+  }
 }
 
 // ---- dialogs that are not the destroyed item's ----
@@ -606,8 +961,9 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
     EXPECT_FALSE(Freed(item)) << "freed while the worker still draws with it";
     if (!release.fired) drawing.Release();
   }
-  // The worker ends the item itself once its drawing is done, and hands over no face.
-  ExpectFreedAndUntouched(item);
+  // The worker ends the item itself once its drawing is done, and hands over no face: the
+  // pictures it draws with are its to give back.
+  ExpectFreedAndUntouched(item, window_.get(), true);
   EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u);
   dockhost::ImageStats images = dockhost::Images();
   EXPECT_EQ(images.deletedWithFree, images.made);
@@ -615,6 +971,115 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
   EXPECT_EQ(census.liveMemory(), 0) << census.describe();
   // The worker's thread handle, which OnDestroy took over, among them.
   EXPECT_EQ(CountKernelHandles(), handles) << "handles left behind";
+}
+
+// ---- the worker's last steps ----
+
+// Past its last dock call a worker lets go of the item in steps of its own: the handle
+// OnDestroy would wait on, its hold of the record, its module. OnDestroy between any two
+// of them either finds a worker to wait for or none; either way every picture of the dock
+// is given back before it returns, and nothing is asked of the dock after. The worker is
+// held, through the DLL's imports, after each lock it lets go of once its face is handed
+// over, and at its last instruction; it goes on as soon as OnDestroy begins to wait.
+struct WorkerEnd {
+  int holdAt = 0;  // after the nth lock let go of; 0: at its last instruction
+  DWORD dock = 0;
+  std::atomic<DWORD> worker{0};  // once it has handed its face over
+  OwnedHandle workerThread;
+  std::atomic<int> letGo{0};
+  std::atomic<bool> exiting{false};  // what runs from here on is the platform's thread end
+  std::atomic<bool> held{false};
+  OwnedHandle heldNow{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  OwnedHandle mayGo{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  void* realLeave = nullptr;
+  void* realExit = nullptr;
+};
+WorkerEnd* g_workerEnd = nullptr;
+
+void HoldTheWorker(WorkerEnd* w) {
+  w->held = true;
+  SetEvent(w->heldNow.get());
+  WaitForSingleObject(w->mayGo.get(), INFINITE);
+}
+
+void WINAPI LeaveThenHold(CRITICAL_SECTION* section) {
+  WorkerEnd* w = g_workerEnd;
+  reinterpret_cast<decltype(&LeaveCriticalSection)>(w->realLeave)(section);
+  if (GetCurrentThreadId() == w->worker && !w->exiting && ++w->letGo == w->holdAt)
+    HoldTheWorker(w);
+}
+
+void WINAPI HoldThenExit(HMODULE module, DWORD code) {
+  WorkerEnd* w = g_workerEnd;
+  if (GetCurrentThreadId() == w->worker) {
+    w->exiting = true;
+    if (w->holdAt == 0) HoldTheWorker(w);
+  }
+  reinterpret_cast<decltype(&FreeLibraryAndExitThread)>(w->realExit)(module, code);
+}
+
+TEST_F(Destroy, OnDestroyAfterTheWorkersLastDockCallGivesEverythingBackItself) {
+  ImportPatch leave(Docklet(), "kernel32.dll", "LeaveCriticalSection",
+                    reinterpret_cast<const void*>(&LeaveThenHold));
+  ImportPatch exit(Docklet(), "kernel32.dll", "FreeLibraryAndExitThread",
+                   reinterpret_cast<const void*>(&HoldThenExit));
+  ASSERT_TRUE(leave.active() && exit.active());
+  // Every lock the worker lets go of in turn, until one that it no longer reaches; then its
+  // last instruction.
+  bool moreLocks = true;
+  for (int holdAt = 1; holdAt <= 8; holdAt = moreLocks ? holdAt + 1 : 0) {
+    SCOPED_TRACE(holdAt ? "held after lock " + std::to_string(holdAt) +
+                              " let go of after the face"
+                        : std::string("held at its last instruction"));
+    WorkerEnd end;
+    end.holdAt = holdAt;
+    end.dock = GetCurrentThreadId();
+    end.realLeave = leave.original<void*>();
+    end.realExit = exit.original<void*>();
+    g_workerEnd = &end;
+    dockhost::SetHook([&end](const dockhost::Call& call) {
+      if (call.function != "DockletSetImageOverlay" || call.thread == end.dock || end.worker)
+        return;
+      end.workerThread.reset(OpenThread(SYNCHRONIZE, FALSE, call.thread));
+      end.worker = call.thread;
+    });
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return end.worker != 0; })) << "no face was handed over";
+    ASSERT_TRUE(end.workerThread.valid());
+    HANDLE heldOrEnded[] = {end.heldNow.get(), end.workerThread.get()};
+    ASSERT_NE(WaitForMultipleObjects(2, heldOrEnded, FALSE, 5000), WAIT_TIMEOUT);
+    if (!end.held) {
+      ASSERT_NE(holdAt, 1) << "the worker let go of no lock after its face";
+      ASSERT_NE(holdAt, 0) << "the worker's last instruction is not its own";
+      destroy_(item, window_.get());
+      g_workerEnd = nullptr;
+      dockhost::SetHook(nullptr);
+      ExpectFreedAndUntouched(item);
+      moreLocks = false;
+      dockhost::Reset();
+      ASSERT_TRUE(WriteDockletFolder(dir_));
+      continue;
+    }
+    {
+      const BeforeDockletWaits letGoOnAWait(Docklet(), [&end](DWORD thread) {
+        if (thread == end.dock) SetEvent(end.mayGo.get());
+      });
+      ASSERT_TRUE(letGoOnAWait.active());
+      destroy_(item, window_.get());
+    }
+    SetEvent(end.mayGo.get());
+    EXPECT_EQ(WaitForSingleObject(end.workerThread.get(), 5000), WAIT_OBJECT_0);
+    g_workerEnd = nullptr;
+    dockhost::SetHook(nullptr);
+    const DestroyReturn r = DestroyReturnOf(item);
+    EXPECT_EQ(r.images.deletedWithFree, r.images.made)
+        << "pictures of the dock's still not given back when OnDestroy returned";
+    ExpectFreedAndUntouched(item);
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+    if (holdAt == 0) break;
+  }
 }
 
 // ---- destroyed from inside the dock's own answer ----
@@ -629,21 +1094,55 @@ struct DestroyInside {
   bool onOtherThread = false;  // any thread but `thread` (a worker's)
   DockletInstance* item = nullptr;
   OnDestroyFn destroy = nullptr;
+  // When set, the call sends a message to this window of `thread`'s, and the dock
+  // destroys the item as it handles it.
+  HWND answering = nullptr;
   size_t callsBefore = 0;  // recorded calls up to and including the destroying one
   DWORD tookMs = 0;        // how long OnDestroy took
   std::atomic<bool> done{false};
 };
 DestroyInside* g_inside = nullptr;
+void DestroyNow(DestroyInside* d, HWND window) {
+  const DWORD start = GetTickCount();
+  d->destroy(d->item, window);
+  d->tookMs = GetTickCount() - start;
+  d->done = true;
+}
 void DestroyInsideTheCall(const dockhost::Call& call) {
   DestroyInside* d = g_inside;
   if (!d || d->done || call.function != d->function) return;
   if ((call.thread == d->thread) == d->onOtherThread) return;
   d->callsBefore = dockhost::Calls().size();
-  const DWORD start = GetTickCount();
-  d->destroy(d->item, call.window);
-  d->tookMs = GetTickCount() - start;
-  d->done = true;
+  if (d->answering)
+    SendMessageW(d->answering, WM_APP, 0, reinterpret_cast<LPARAM>(call.window));
+  else
+    DestroyNow(d, call.window);
 }
+
+// A window of the dock's that answers a message by destroying the item (DestroyInside).
+LRESULT CALLBACK DestroyInTheAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP && g_inside) {
+    DestroyNow(g_inside, reinterpret_cast<HWND>(lParam));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+class AnsweringWindow {
+ public:
+  AnsweringWindow() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DestroyInTheAnswer;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KestruneDockAnswers";
+    RegisterClassW(&wc);  // once for the program; later ones find it there
+    window_.reset(CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, wc.hInstance, nullptr));
+  }
+  HWND get() const { return window_.get(); }
+
+ private:
+  OwnedWindow window_;
+};
 
 // The calls of `thread` (of any thread when 0) recorded after the first `from`.
 std::vector<dockhost::Call> CallsAfter(size_t from, DWORD thread) {
@@ -739,6 +1238,10 @@ struct EveryCall {
   bool onOtherThread = false;
   int nth = 0;
   bool tickFirst = false;
+  // Destroyed from another thread just before that call, as the DLL looks the dock's
+  // function up, rather than inside it.
+  bool justBefore = false;
+  std::unique_ptr<DestroyOnItsOwnThread> elsewhere;
   int seen = 0;
   int underLock = 0;     // calls made by a thread holding one of the item's locks
   std::string lockedAt;
@@ -759,8 +1262,8 @@ void DestroyInsideTheNthCall(const dockhost::Call& call) {
     ++e->underLock;
     e->lockedAt += call.function + " ";
   }
-  if (e->done || (call.thread == e->thread) == e->onOtherThread || call.function != e->function ||
-      ++e->seen != e->nth)
+  if (e->done || e->justBefore || (call.thread == e->thread) == e->onOtherThread ||
+      call.function != e->function || ++e->seen != e->nth)
     return;
   if (e->tickFirst) {
     e->message(e->item, e->window, WM_TIMER, UpdateTimerId, 0);
@@ -771,6 +1274,21 @@ void DestroyInsideTheNthCall(const dockhost::Call& call) {
   e->tookMs = GetTickCount() - start;
   e->callsAfterDestroy = dockhost::Calls().size();
   e->done = true;
+}
+
+// Between the DLL's last look at the going-away mark and its call, on the export's thread:
+// the lookup of the dock's function by name.
+decltype(&GetProcAddress) g_realLookUp = nullptr;
+FARPROC WINAPI LookUpAfterADestroyElsewhere(HMODULE module, LPCSTR name) {
+  EveryCall* e = g_every;
+  auto real = g_realLookUp;
+  if (!e || e->done || !e->justBefore || IS_INTRESOURCE(name) || GetCurrentThreadId() != e->thread ||
+      e->function != name || ++e->seen != e->nth)
+    return real(module, name);
+  e->elsewhere.reset(new DestroyOnItsOwnThread(e->item, e->window));
+  e->elsewhere->WaitReturnedOrWaiting();
+  e->done = true;
+  return real(module, name);
 }
 
 
@@ -793,6 +1311,7 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
   const Case cases[] = {
       {ExportFiles, "DockletGetRelativeFolder", 1},
       {RightClick, "DockletLockMouseEffect", 1},
+      {RightClick, "DockletLockMouseEffect", 2},
       {ConfigureOpening, "DockletGetRootFolder", 1},
       {ConfigureOpening, "DockletGetRelativeFolder", 1},
       {ConfigureOkWithAnotherSet, "DockletGetRelativeFolder", 2},
@@ -810,14 +1329,21 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
   auto configure = DockletExport<OnDialogFn>("OnConfigure");
   ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
                     reinterpret_cast<const void*>(&NoMenuChoice));
-  ASSERT_TRUE(track.active());
+  ImportPatch lookUp(Docklet(), "kernel32.dll", "GetProcAddress",
+                     reinterpret_cast<const void*>(&LookUpAfterADestroyElsewhere));
+  ASSERT_TRUE(track.active() && lookUp.active());
+  g_realLookUp = lookUp.original<decltype(&GetProcAddress)>();
   ASSERT_TRUE(WriteDockletFolder(dir_, "Docklets\\Kestrune\\", "Big"));
+  enum Way { Inside, InsideATickFirst, JustBeforeFromAnotherThread };
   for (const Case& c : cases) {
-    for (bool tickFirst : {false, true}) {
-      if (c.what == Tick && tickFirst) continue;
+    for (Way way : {Inside, InsideATickFirst, JustBeforeFromAnotherThread}) {
+      // A worker's own calls are waited for as the worker is.
+      if (c.what == Tick && way != Inside) continue;
+      const bool tickFirst = way == InsideATickFirst;
       SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth) +
-                   (tickFirst ? ", a tick dispatched first" : "") + ", export case " +
-                   std::to_string(c.what));
+                   (tickFirst ? ", a tick dispatched first" : "") +
+                   (way == JustBeforeFromAnotherThread ? ", from another thread just before" : "") +
+                   ", export case " + std::to_string(c.what));
       DockletInstance* item = Create();
       ASSERT_NE(item, nullptr);
       ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
@@ -834,6 +1360,7 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
       every.nth = c.nth;
       every.onOtherThread = c.what == Tick;
       every.tickFirst = tickFirst;
+      every.justBefore = way == JustBeforeFromAnotherThread;
       g_every = &every;
       g_menusTracked = 0;
       dockhost::SetHook(DestroyInsideTheNthCall);
@@ -870,26 +1397,26 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
       }
       dockhost::SetHook(nullptr);
       g_every = nullptr;
+      every.elsewhere.reset();
       ASSERT_TRUE(every.done) << "the dock was never asked that";
-      EXPECT_LT(every.tookMs, PromptDestroyBoundMs) << "OnDestroy stalled its thread";
+      EXPECT_LT(DestroyReturnOf(item).tookMs, PromptDestroyBoundMs) << "OnDestroy stalled its thread";
       EXPECT_EQ(every.underLock, 0) << "called with the item's lock held: " << every.lockedAt;
       EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
       if (c.what == ConfigureOpening) {
         EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
       }
-      if (c.what == RightClick) {
+      if (c.what == RightClick && c.nth == 1) {
         EXPECT_EQ(g_menusTracked.load(), 0) << "a menu was shown for an item already destroyed";
       }
       // The tick's worker may still hand over its face after OnDestroy began; the dock's
       // thread asks nothing more.
-      const std::vector<dockhost::Call> after =
-          CallsAfter(every.callsAfterDestroy, every.onOtherThread ? 0 : every.thread);
-      EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
-      ExpectFreedAndUntouched(item);
-      int locks = 0;
-      for (const dockhost::Call& call : dockhost::CallsOf("DockletLockMouseEffect"))
-        locks += call.flag ? 1 : -1;
-      EXPECT_EQ(locks, 0) << "the mouse effect was left locked";
+      if (way != JustBeforeFromAnotherThread) {
+        const std::vector<dockhost::Call> after =
+            CallsAfter(every.callsAfterDestroy, every.onOtherThread ? 0 : every.thread);
+        EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
+      }
+      ExpectFreedAndUntouched(item);  // nothing after its return, on any thread
+      EXPECT_TRUE(MouseLocksInPairs());
       const dockhost::ImageStats images = dockhost::Images();
       EXPECT_EQ(images.deletedWithFree, images.made) << "a picture the dock loaded was kept";
       EXPECT_EQ(images.deletedTwice, 0);
@@ -912,34 +1439,49 @@ size_t TimesFreed(DockletInstance* item) {
 
 // From inside the item's own label or face hand-over, on the worker's thread: OnDestroy
 // cannot wait for the thread it runs on, so it returns at once, and the worker ends the
-// item once it is back from the dock.
+// item once it is back from the dock. A dock that answers those calls on its own thread
+// (a message the worker's call sends there) may destroy the item in its answer: OnDestroy
+// then cannot wait for the worker, which waits for that very answer, and returns as soon.
 TEST_F(Destroy, OnTheWorkersOwnThreadOnDestroyDoesNotWaitForItself) {
-  const char* const functions[] = {"DockletSetLabel", "DockletSetImageOverlay"};
-  for (const char* function : functions) {
-    SCOPED_TRACE(function);
+  const struct {
+    const char* function;
+    bool inAnAnswer;
+  } cases[] = {
+      {"DockletSetLabel", false},
+      {"DockletSetImageOverlay", false},
+      {"DockletSetLabel", true},
+      {"DockletSetImageOverlay", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.function) +
+                 (c.inAnAnswer ? ", in the dock's answer to a message the call sent"
+                               : ", on the worker's thread"));
     DockletInstance* item = Create();
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
     ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    AnsweringWindow answering;
+    ASSERT_NE(answering.get(), nullptr);
     DestroyInside inside;
-    inside.function = function;
+    inside.function = c.function;
     inside.thread = GetCurrentThreadId();
     inside.onOtherThread = true;
     inside.item = item;
     inside.destroy = destroy_;
+    if (c.inAnAnswer) inside.answering = answering.get();
     g_inside = &inside;
     dockhost::SetHook(DestroyInsideTheCall);
     message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
     const bool destroyed = WaitUntil([&] { return inside.done.load(); });
     dockhost::SetHook(nullptr);
     g_inside = nullptr;
-    ASSERT_TRUE(destroyed) << "the worker never called " << function;
+    ASSERT_TRUE(destroyed) << "the worker never called " << c.function;
     // Waiting for itself, it would come back only at the full bound.
-    EXPECT_LT(inside.tookMs, DestroyWaitMs / 3);
+    EXPECT_LT(inside.tookMs, PromptDestroyBoundMs);
     ExpectFreedAndUntouched(item);
     Sleep(50);  // time for a second release of the record to show
     EXPECT_EQ(TimesFreed(item), 1u);
-    if (std::string(function) == "DockletSetLabel") {
+    if (std::string(c.function) == "DockletSetLabel") {
       const std::vector<dockhost::Call> after = CallsAfter(inside.callsBefore, 0);
       EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
     }
@@ -955,11 +1497,14 @@ TEST_F(Destroy, OnTheWorkersOwnThreadOnDestroyDoesNotWaitForItself) {
 // may confuse the item's dialog with the dock's: the dock's window stays, the item's
 // dialog ends, also when the destruction came before the dialog was made.
 struct EnableAnswer {
-  enum What { MakesItsOwnDialog, DestroysTheItem } what;
+  enum What { MakesItsOwnDialog, ShowsAnAboutOfItsOwn, DestroysTheItem } what;
   DockletInstance* item = nullptr;
   OnDestroyFn destroy = nullptr;
   WNDPROC previous = nullptr;
   HWND docksDialog = nullptr;
+  HWND docksWindow = nullptr;  // the owner of the dock's own About
+  INT_PTR docksAboutResult = -2;
+  bool docksAboutClosedByTheDock = false;
   bool answered = false;
 };
 EnableAnswer* g_enable = nullptr;
@@ -988,10 +1533,19 @@ LRESULT CALLBACK AnswerEnable(HWND window, UINT message, WPARAM wParam, LPARAM l
   EnableAnswer* e = g_enable;
   if (e && message == WM_ENABLE && !wParam && !e->answered) {
     e->answered = true;
-    if (e->what == EnableAnswer::MakesItsOwnDialog)
+    if (e->what == EnableAnswer::MakesItsOwnDialog) {
       e->docksDialog = MakeModelessDockDialog();
-    else
+    } else if (e->what == EnableAnswer::ShowsAnAboutOfItsOwn) {
+      // With our own procedure and template, over a window of its own, closed by itself.
+      DialogScript closing(AboutCaption, std::vector<DialogScript::OwnedStep>{
+                                             {e->docksWindow, [](HWND d) { Press(d, IDOK); }}});
+      e->docksAboutResult =
+          DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(IDD_ABOUT), e->docksWindow,
+                          DockletExport<DLGPROC>("AboutDocklet"), 0);
+      e->docksAboutClosedByTheDock = closing.finished() && !closing.timedOut();
+    } else {
       e->destroy(e->item, window);
+    }
   }
   return CallWindowProcW(e ? e->previous : DefWindowProcW, window, message, wParam, lParam);
 }
@@ -1042,6 +1596,8 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
   const Case cases[] = {
       {EnableAnswer::MakesItsOwnDialog, true, "the dock makes a dialog, About is destroyed"},
       {EnableAnswer::MakesItsOwnDialog, false, "the dock makes a dialog, the configuration dialog is destroyed"},
+      {EnableAnswer::ShowsAnAboutOfItsOwn, true,
+       "the dock shows an About of its own with our procedure, ours is destroyed"},
       {EnableAnswer::DestroysTheItem, true, "destroyed before About exists"},
       {EnableAnswer::DestroysTheItem, false, "destroyed before the configuration dialog exists"},
   };
@@ -1051,10 +1607,12 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
     SCOPED_TRACE(c.name);
     DockletInstance* item = Create();
     ASSERT_NE(item, nullptr);
+    TestWindow docksWindow;
     EnableAnswer answer;
     answer.what = c.what;
     answer.item = item;
     answer.destroy = destroy_;
+    answer.docksWindow = docksWindow.get();
     AnsweringEnable answering(window_.get(), &answer);
     ASSERT_NE(answer.previous, nullptr);
     const wchar_t* caption = c.about ? AboutCaption : ConfigureCaption;
@@ -1063,11 +1621,14 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
     g_outlives = &watch;
     UINT_PTR timer = SetTimer(nullptr, 0, 25, CloseIfStillOpen);
     bool docksDialogShownAtDestroy = false;
-    DialogScript script(caption, {[&](HWND) {
-                          if (c.what != EnableAnswer::MakesItsOwnDialog) return;
-                          destroy_(item, window_.get());
-                          docksDialogShownAtDestroy = IsWindowVisible(answer.docksDialog) != 0;
-                        }});
+    // The item's dialog, over the docklet window.
+    DialogScript script(caption, std::vector<DialogScript::OwnedStep>{
+                                     {window_.get(), [&](HWND) {
+                                        if (c.what == EnableAnswer::DestroysTheItem) return;
+                                        destroy_(item, window_.get());
+                                        docksDialogShownAtDestroy =
+                                            IsWindowVisible(answer.docksDialog) != 0;
+                                      }}});
     EXPECT_EQ(c.about ? about(item) : configure(item), 0);
     KillTimer(nullptr, timer);
     g_outlives = nullptr;
@@ -1078,6 +1639,10 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
       EXPECT_TRUE(docksDialogShownAtDestroy) << "the destruction ended the dock's own dialog";
       EXPECT_TRUE(IsWindowVisible(answer.docksDialog)) << "the dock's own dialog was ended";
       DestroyWindow(answer.docksDialog);
+    }
+    if (c.what == EnableAnswer::ShowsAnAboutOfItsOwn) {
+      EXPECT_TRUE(answer.docksAboutClosedByTheDock) << "the dock's own About was ended";
+      EXPECT_EQ(answer.docksAboutResult, 0);
     }
     ExpectFreedAndUntouched(item);
   }

@@ -9,17 +9,20 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dockhost/dock_host.h"
 #include "dockhost/docklet_exports.h"
+#include "dockhost/docklet_waits.h"
 #include "dockhost/item_record.h"
 #include "dockhost/object_census.h"
 #include "dockhost/perf_answer.h"
 #include "dockhost/process_counters.h"
 #include "dockhost/program.h"
 #include "platform/gdiplus_flat.h"
+#include "platform/win32_objects.h"
 #include "update/worker.h"
 
 struct MsvcImage;
@@ -85,9 +88,40 @@ Fn DockletExport(const char* name) {
   return dockhost::ExportOf<Fn>(Docklet(), name);
 }
 
+// ---- what an item may do once its OnDestroy has returned ----
+
+// Kestrune.dll's OnDestroy, with what its return found noted for the item: what
+// DockletItemTest's destroy_ and DockletItem::Destroy call.
+void WINAPI DestroyAndNote(DockletInstance* instance, HWND window);
+
+struct DestroyReturn {
+  bool returned = false;
+  uint64_t at = 0;  // dockhost::Now() as it returned
+  DWORD tookMs = 0;
+  DWORD thread = 0;
+  dockhost::ImageStats images;  // the dock's pictures as it returned
+};
+// The item's latest OnDestroy through DestroyAndNote; `returned` false before one has.
+DestroyReturn DestroyReturnOf(DockletInstance* instance);
+
+// Nothing of the item happens once its OnDestroy has returned, on any thread: no dock call
+// for its window, no picture loaded, and none of the pictures it held then deleted (one
+// handed to it after that, by a load inside which the dock destroyed it, is still its own
+// to give back). `picturesGoLater`: a worker left inside a drawing when OnDestroy gave up
+// waiting deletes them once done. Judged on the record as it is, so called once the item
+// can do nothing more (its record freed, its worker ended); and as the dock's pictures are
+// not told apart by item, while no other item loads or gives back pictures.
+::testing::AssertionResult NothingAfterItsDestroy(DockletInstance* item, HWND window,
+                                                  bool picturesGoLater = false);
+
+// The dock's mouse-effect lock calls (for `window`; all when null) come in pairs, each
+// lock before its unlock, none left locked.
+::testing::AssertionResult MouseLocksInPairs(HWND window = nullptr);
+
 // The start of a test of whole items of the DLL: the DLL loaded, a fresh record of the
 // dock's calls, the docklet folder with its icons set (WriteDockletFolder) and the entry
-// points an item lives by. A fixture that adds to SetUp calls this one first.
+// points an item lives by (OnDestroy through DestroyAndNote). A fixture that adds to SetUp
+// calls this one first.
 class DockletItemTest : public ::testing::Test {
  protected:
 
@@ -98,6 +132,32 @@ class DockletItemTest : public ::testing::Test {
   OnCreateFn create_ = nullptr;
   OnDestroyFn destroy_ = nullptr;
   OnProcessMessageFn message_ = nullptr;
+};
+
+// OnDestroy (DestroyAndNote) on a thread of its own, as a dock that destroys an item from
+// another thread: started at construction, waited for at the end.
+class DestroyOnItsOwnThread {
+ public:
+  DestroyOnItsOwnThread(DockletInstance* item, HWND window);
+  ~DestroyOnItsOwnThread();
+  DestroyOnItsOwnThread(const DestroyOnItsOwnThread&) = delete;
+  DestroyOnItsOwnThread& operator=(const DestroyOnItsOwnThread&) = delete;
+
+  // For a caller that may itself be what OnDestroy waits for (held inside one of the
+  // docklet's calls): until OnDestroy has returned or begun one of the DLL's waits
+  // (dockhost/docklet_waits.h), letting messages sent to this thread through, at most
+  // `boundMs`. True when it has returned.
+  bool WaitReturnedOrWaiting(DWORD boundMs = DestroyWaitMs);
+  bool returned() const;
+  DWORD thread() const { return threadId_; }
+
+ private:
+  static DWORD WINAPI Run(LPVOID self);
+  struct State;
+  std::shared_ptr<State> state_;  // the watch of the DLL's waits may outlive this
+  std::unique_ptr<BeforeDockletWaits> waits_;
+  OwnedHandle thread_;
+  DWORD threadId_ = 0;
 };
 
 // A plain top-level window to stand for a docklet window.
