@@ -640,10 +640,13 @@ TEST_F(ConfigDialog, ADialogThatCannotBeShownChangesNothing) {
 }
 
 // The colour chooser, answered by the colour each docklet window's user picks.
-std::map<HWND, COLORREF> g_pickFor;
+struct Picks {
+  std::map<HWND, COLORREF> forOwner;
+};
 BOOL WINAPI PickForOwner(CHOOSECOLORW* chooser) {
-  auto found = g_pickFor.find(chooser->hwndOwner);
-  if (found == g_pickFor.end()) return FALSE;
+  const Picks* picks = Current<Picks>::Get();
+  auto found = picks->forOwner.find(chooser->hwndOwner);
+  if (found == picks->forOwner.end()) return FALSE;
   chooser->rgbResult = found->second;
   return TRUE;
 }
@@ -668,13 +671,15 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
       {"A Cancel while B is open, then B OK", A, {A, IDCANCEL}, {B, IDOK}},
       {"B OK, then A OK", B, {B, IDOK}, {A, IDOK}},
   };
-  ImportPatch chooser(GetModuleHandleW(nullptr), "comdlg32.dll", "ChooseColorW",
-                      reinterpret_cast<void*>(PickForOwner));
-  ASSERT_TRUE(chooser.active());
   TestWindow otherWindow;
   const COLORREF startA = RGB(1, 2, 3), startB = RGB(4, 5, 6);
   const COLORREF pickA = RGB(200, 0, 0), pickB = RGB(0, 0, 200);
-  g_pickFor = {{window_.get(), pickA}, {otherWindow.get(), pickB}};
+  Picks picks;
+  picks.forOwner = {{window_.get(), pickA}, {otherWindow.get(), pickB}};
+  const Current<Picks> current(&picks);
+  ImportPatch chooser(GetModuleHandleW(nullptr), "comdlg32.dll", "ChooseColorW",
+                      reinterpret_cast<void*>(PickForOwner));
+  ASSERT_TRUE(chooser.active());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DockletInstance* other = NewInstanceRecord();
@@ -716,19 +721,23 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
   }
 }
 
-// A property store that refuses everything but the instance's own.
-using SetPropWFn = BOOL(WINAPI*)(HWND, LPCWSTR, HANDLE);
-SetPropWFn g_realSetProp;
+// A property store that refuses everything but the instance's own; the rest goes to the
+// store the patched import had.
+struct PropertyStore {
+  decltype(&SetPropW) real = nullptr;
+};
 BOOL WINAPI OnlyTheInstanceProperty(HWND window, LPCWSTR name, HANDLE data) {
   if (IS_INTRESOURCE(name) || wcscmp(name, L"lpData") != 0) return FALSE;
-  return g_realSetProp(window, name, data);
+  return Current<PropertyStore>::Get()->real(window, name, data);
 }
 
 TEST_F(ConfigDialog, ADialogWithoutRoomForItsSampleEndsAsOneThatCannotBeShown) {
+  PropertyStore store;
+  const Current<PropertyStore> current(&store);
   ImportPatch refuse(GetModuleHandleW(nullptr), "user32.dll", "SetPropW",
                      reinterpret_cast<void*>(OnlyTheInstanceProperty));
   ASSERT_TRUE(refuse.active());
-  g_realSetProp = refuse.original<SetPropWFn>();
+  store.real = refuse.original<decltype(&SetPropW)>();
   const Settings before = SettingsOf(item_);
   EXPECT_EQ(ShowConfigDialog(item_, ConfigDialogProc), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
@@ -864,14 +873,10 @@ std::string SavedRecord(const std::string& ini) {
 
 struct SaveInside {
   DockletInstance* item;
-  std::string ini, function;
-  int nth = 0, seen = 0;
+  std::string ini;
   std::string saved, exported;
 };
-SaveInside* g_save = nullptr;
-void SaveInsideTheNthCall(const dockhost::Call& call) {
-  SaveInside* s = g_save;
-  if (!s || call.function != s->function || ++s->seen != s->nth) return;
+void SaveNow(SaveInside* s) {
   DeleteFileA(s->ini.c_str());
   SaveSettings(s->item, s->ini.c_str(), "Item");
   s->saved = SavedRecord(s->ini);
@@ -880,17 +885,10 @@ void SaveInsideTheNthCall(const dockhost::Call& call) {
 }
 
 TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
-  const struct {
-    const char* function;
-    int nth;
-  } cases[] = {
-      {"DockletGetRelativeFolder", 2}, {"DockletSetImageFile", 1}, {"DockletGetRootFolder", 2},
-      {"DockletGetRelativeFolder", 3}, {"DockletLoadGDIPlusImage", 1},
-      {"DockletLoadGDIPlusImage", 10},
-  };
   const std::string ini = dir_ / "saved.ini";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth));
+  for (const DockCall& c : SetSwitchCalls) {
+    const InsideCall at = Inside(c, GetCurrentThreadId());
+    SCOPED_TRACE(Named(at));
     SetDefaultSettings(item_);
     CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
     DeleteFileA(ini.c_str());
@@ -899,10 +897,7 @@ TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
     SaveInside save;
     save.item = item_;
     save.ini = ini;
-    save.function = c.function;
-    save.nth = c.nth;
-    g_save = &save;
-    dockhost::SetHook(SaveInsideTheNthCall);
+    dockhost::SetHook(ActInside(at, [&save](const dockhost::Call&) { SaveNow(&save); }));
     Run({[&](HWND d) {
            SetTextOf(d, IDC_TITLE, L"After");
            Pick(d, IDC_IMAGE_SET, L"Big");
@@ -913,7 +908,6 @@ TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
          },
          OkStep()});
     dockhost::SetHook(nullptr);
-    g_save = nullptr;
     DeleteFileA(ini.c_str());
     SaveSettings(item_, ini.c_str(), "Item");
     const std::string after = SavedRecord(ini);
@@ -936,30 +930,27 @@ TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
 // the one stored, its background the last handed over, also for a dock that takes a
 // background once its own messages inside the call are done, and every picture of either
 // set is given back exactly once.
-HWND g_outerDialog = nullptr;
-DockletInstance* g_nestedItem = nullptr;
-const char* g_nestedInside = nullptr;
-bool g_nestedOpened = false;
-BOOL CALLBACK FindInnerDialog(HWND w, LPARAM out) {
+struct NestedOk {
+  HWND outer = nullptr;
+  HWND inner = nullptr;
+  bool opened = false;
+};
+BOOL CALLBACK FindInnerDialog(HWND w, LPARAM parameter) {
+  auto nested = reinterpret_cast<NestedOk*>(parameter);
   wchar_t text[64] = L"";
   GetWindowTextW(w, text, 64);
-  if (w == g_outerDialog || lstrcmpW(text, Caption) != 0 || !IsWindowVisible(w)) return TRUE;
-  *reinterpret_cast<HWND*>(out) = w;
+  if (w == nested->outer || lstrcmpW(text, Caption) != 0 || !IsWindowVisible(w)) return TRUE;
+  nested->inner = w;
   return FALSE;
 }
 void CALLBACK PickSmallInTheInnerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindInnerDialog, reinterpret_cast<LPARAM>(&found));
-  if (!found) return;
+  NestedOk* nested = Current<NestedOk>::Get();
+  if (!nested) return;
+  EnumThreadWindows(GetCurrentThreadId(), FindInnerDialog, reinterpret_cast<LPARAM>(nested));
+  if (!nested->inner) return;
   KillTimer(nullptr, timer);
-  Pick(found, IDC_IMAGE_SET, L"Small");
-  Press(found, IDOK);
-}
-void ConfigureAgainInsideTheFirstOk(const dockhost::Call& call) {
-  if (g_nestedOpened || call.function != g_nestedInside) return;
-  g_nestedOpened = true;
-  SetTimer(nullptr, 0, 10, PickSmallInTheInnerDialog);
-  EXPECT_EQ(ShowConfigDialog(g_nestedItem, ConfigDialogProc), 0);
+  Pick(nested->inner, IDC_IMAGE_SET, L"Small");
+  Press(nested->inner, IDOK);
 }
 
 TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
@@ -975,17 +966,22 @@ TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
     SCOPED_TRACE(c.what);
     CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
     LoadImageSet(item_);
-    g_nestedItem = item_;
-    g_nestedInside = c.function;
-    g_nestedOpened = false;
-    dockhost::SetHook(ConfigureAgainInsideTheFirstOk);
-    Run({[&](HWND d) {
-           g_outerDialog = d;
-           Pick(d, IDC_IMAGE_SET, L"Big");
-         },
-         OkStep()});
-    dockhost::SetHook(nullptr);
-    ASSERT_TRUE(g_nestedOpened);
+    NestedOk nested;
+    {
+      const Current<NestedOk> current(&nested);
+      dockhost::SetHook(ActInside({c.function}, [&](const dockhost::Call&) {
+        nested.opened = true;
+        SetTimer(nullptr, 0, 10, PickSmallInTheInnerDialog);
+        EXPECT_EQ(ShowConfigDialog(item_, ConfigDialogProc), 0);
+      }));
+      Run({[&](HWND d) {
+             nested.outer = d;
+             Pick(d, IDC_IMAGE_SET, L"Big");
+           },
+           OkStep()});
+      dockhost::SetHook(nullptr);
+    }
+    ASSERT_TRUE(nested.opened);
     EXPECT_EQ(std::wstring(item_->imagesFolder), L"Small");
     const std::string background = "Docklets\\Kestrune\\Small\\background.png";
     EXPECT_EQ(dockhost::LatestImageFile(window_.get()), background);
@@ -1039,10 +1035,8 @@ struct TickInsideTheSwitch {
   bool ticked = false;
   std::vector<FaceSeen> faces;  // handed over while switching
 };
-TickInsideTheSwitch* g_tickInside = nullptr;
-void TickInsideTheFirstLoad(const dockhost::Call& call) {
-  TickInsideTheSwitch* t = g_tickInside;
-  if (!t || !t->switching) return;
+void TickInsideTheFirstLoad(TickInsideTheSwitch* t, const dockhost::Call& call) {
+  if (!t->switching) return;
   if (call.function == "DockletSetImageOverlay") {
     t->faces.push_back(Seen(call.image));
     return;
@@ -1072,8 +1066,7 @@ TEST_F(ConfigDialog, ATickDuringTheSetSwitchKeepsTheFaceTheItemHas) {
   TickInsideTheSwitch tick;
   tick.item = &item;
   tick.dock = GetCurrentThreadId();
-  g_tickInside = &tick;
-  dockhost::SetHook(TickInsideTheFirstLoad);
+  dockhost::SetHook([&tick](const dockhost::Call& call) { TickInsideTheFirstLoad(&tick, call); });
   DialogScript script(Caption, {[&](HWND d) {
                         Pick(d, IDC_IMAGE_SET, L"Big");
                         tick.switching = true;
@@ -1082,7 +1075,6 @@ TEST_F(ConfigDialog, ATickDuringTheSetSwitchKeepsTheFaceTheItemHas) {
                       }});
   EXPECT_EQ(configure(item.get()), 0);
   dockhost::SetHook(nullptr);
-  g_tickInside = nullptr;
   EXPECT_TRUE(script.finished());
   ASSERT_TRUE(tick.ticked) << "the switch loaded no picture";
   for (const FaceSeen& face : tick.faces) {
@@ -1098,13 +1090,16 @@ TEST_F(ConfigDialog, ATickDuringTheSetSwitchKeepsTheFaceTheItemHas) {
 // The dock's own window hook on its thread, set before the item's dialog opens: it must
 // go on seeing every window made on the thread while the dialog is up (the dialog's
 // own, the chooser over it, the dock's windows), whatever the item does meanwhile.
-std::vector<HWND> g_dockSaw;
+struct DockSaw {
+  std::vector<HWND> windows;
+  bool Made(HWND window) const {
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+  }
+};
 LRESULT CALLBACK DockWatchesNewWindows(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND) g_dockSaw.push_back(reinterpret_cast<HWND>(wParam));
+  DockSaw* saw = Current<DockSaw>::Get();
+  if (code == HCBT_CREATEWND && saw) saw->windows.push_back(reinterpret_cast<HWND>(wParam));
   return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-bool DockSaw(HWND window) {
-  return std::find(g_dockSaw.begin(), g_dockSaw.end(), window) != g_dockSaw.end();
 }
 
 // A window of the dock's own, made and gone while the item's dialog is up.
@@ -1121,10 +1116,10 @@ HWND MakeDockWindow() {
 struct ChooserSeen {
   HWND chooser = nullptr, dockWindow = nullptr;
 };
-ChooserSeen* g_chooserSeen = nullptr;
 void CALLBACK CancelTheChooserWhenShown(HWND, UINT, UINT_PTR, DWORD) {
-  ChooserSeen& seen = *g_chooserSeen;
-  if (seen.chooser) return;
+  ChooserSeen* shown = Current<ChooserSeen>::Get();
+  if (!shown || shown->chooser) return;
+  ChooserSeen& seen = *shown;
   HWND chooser = FindOtherShownDialog(Caption);
   if (!chooser) return;
   seen.chooser = chooser;
@@ -1150,11 +1145,12 @@ TEST_F(ConfigDialog, TheDocksOwnWindowHookSeesEveryWindowMadeWhileTheItemsDialog
     SCOPED_TRACE(c.what);
     DockletItem item(window_.get());
     ASSERT_NE(item.get(), nullptr);
-    g_dockSaw.clear();
+    DockSaw saw;
+    std::unique_ptr<Current<DockSaw>> sawCurrent(new Current<DockSaw>(&saw));
     OwnedHook watch(SetWindowsHookExW(WH_CBT, DockWatchesNewWindows, nullptr, GetCurrentThreadId()));
     ASSERT_TRUE(watch.valid());
     ChooserSeen chooser;
-    g_chooserSeen = &chooser;
+    std::unique_ptr<Current<ChooserSeen>> chooserCurrent(new Current<ChooserSeen>(&chooser));
     HWND dialog = nullptr, dockWindow = nullptr;
     DialogScript script(c.dialog == About ? L"About Kestrune v0.1a" : Caption,
                         {[&](HWND d) {
@@ -1170,97 +1166,18 @@ TEST_F(ConfigDialog, TheDocksOwnWindowHookSeesEveryWindowMadeWhileTheItemsDialog
                         }});
     EXPECT_EQ(c.dialog == About ? about(item.get()) : configure(item.get()), 0);
     watch.reset();
-    g_chooserSeen = nullptr;
+    sawCurrent.reset();
+    chooserCurrent.reset();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(DockSaw(dialog)) << "the dock's hook never saw the dialog's window";
-    EXPECT_TRUE(DockSaw(dockWindow)) << "the dock's hook never saw its own window";
+    EXPECT_TRUE(saw.Made(dialog)) << "the dock's hook never saw the dialog's window";
+    EXPECT_TRUE(saw.Made(dockWindow)) << "the dock's hook never saw its own window";
     if (c.dialog == Chooser) {
       ASSERT_NE(chooser.chooser, nullptr) << "the chooser never showed";
-      EXPECT_TRUE(DockSaw(chooser.chooser)) << "the dock's hook never saw the chooser";
-      EXPECT_TRUE(DockSaw(chooser.dockWindow))
+      EXPECT_TRUE(saw.Made(chooser.chooser)) << "the dock's hook never saw the chooser";
+      EXPECT_TRUE(saw.Made(chooser.dockWindow))
           << "the dock's hook never saw its window made while the chooser was up";
-    }
-  }
-}
-
-// A dock that goes on asking for an item it has destroyed from inside the item's dialog
-// (its own message handler runs inside the dialog's loop). The record lives until the
-// dialog's modal call returns, but nothing more is shown for the item and the dock is
-// asked nothing more: a menu or a chooser opened now would have nothing to end it, and a
-// menu would leave the mouse effect locked for good.
-int g_menusTracked = 0;
-BOOL WINAPI CountMenuTracked(HMENU, UINT, int, int, int, HWND, const RECT*) {
-  ++g_menusTracked;
-  return 0;
-}
-int g_choosersShown = 0;
-BOOL WINAPI CountChooserShown(CHOOSECOLORW*) {
-  ++g_choosersShown;
-  return FALSE;
-}
-
-std::string CallNames(const std::vector<dockhost::Call>& calls, size_t from) {
-  std::string names;
-  for (size_t i = from; i < calls.size(); ++i) names += calls[i].function + " ";
-  return names;
-}
-
-TEST_F(ConfigDialog, ForAnItemDestroyedInsideItsDialogNothingMoreIsShownOrAsked) {
-  enum Then { RightClick, ColourButton, ExportFiles };
-  struct Case {
-    Then then;
-    const char* what;
-  } cases[] = {
-      {RightClick, "a right click: no menu, no mouse-effect lock"},
-      {ColourButton, "the colour button: no chooser"},
-      {ExportFiles, "OnExportFiles: FALSE, no folder asked"},
-  };
-  auto configure = DockletExport<OnDialogFn>("OnConfigure");
-  ASSERT_NE(configure, nullptr);
-  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
-                    reinterpret_cast<const void*>(&CountMenuTracked));
-  ImportPatch chooser(Docklet(), "comdlg32.dll", "ChooseColorW",
-                      reinterpret_cast<const void*>(&CountChooserShown));
-  ASSERT_TRUE(track.active() && chooser.active());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    DockletItem item(window_.get());
-    ASSERT_NE(item.get(), nullptr);
-    ASSERT_TRUE(item.WaitForFaces(1));
-    g_menusTracked = g_choosersShown = 0;
-    size_t callsAtDestroy = 0;
-    BOOL clicked = FALSE, exported = -1;
-    char path[MAX_PATH] = "untouched";
-    DialogScript script(Caption, {[&](HWND d) {
-                          item.Destroy();
-                          callsAtDestroy = dockhost::Calls().size();
-                          switch (c.then) {
-                            case RightClick:
-                              clicked = item.RightClick();
-                              break;
-                            case ColourButton:
-                              Press(d, IDC_CHOOSE_COLOR);
-                              break;
-                            case ExportFiles:
-                              exported = item.Export(path, 0);
-                              break;
-                          }
-                        }});
-    EXPECT_EQ(configure(item.get()), 0);
-    EXPECT_TRUE(script.finished());
-    EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
-    EXPECT_EQ(g_menusTracked, 0) << "a menu was shown for the destroyed item";
-    EXPECT_EQ(g_choosersShown, 0) << "a chooser was shown for the destroyed item";
-    const std::vector<dockhost::Call> calls = dockhost::Calls();
-    EXPECT_EQ(calls.size(), callsAtDestroy) << "asked after OnDestroy: " << CallNames(calls, callsAtDestroy);
-    if (c.then == RightClick) {
-      EXPECT_EQ(clicked, TRUE);
-    }
-    if (c.then == ExportFiles) {
-      EXPECT_EQ(exported, FALSE);
-      EXPECT_STREQ(path, "untouched");
     }
   }
 }

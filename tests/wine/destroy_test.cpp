@@ -1,9 +1,11 @@
 // A dock destroys an item at awkward moments: from a message it dispatches inside the
 // item's menu, configuration dialog, colour chooser or About dialog, while a worker is
 // stuck in a host call or in a performance-data query that never fits, or while a face is
-// being drawn. The real Kestrune.dll must end what is open (and nothing of anyone else's),
-// store nothing once the item is going away, keep the dock's thread waiting no longer
-// than its bound and never touch the record after it is freed. Freed records are made
+// being drawn; from a hook of its own or another thread as a menu or dialog opens, or in
+// its answer to a message a worker sent. The real Kestrune.dll must end what is open (and
+// nothing of anyone else's), store nothing once the item is going away, keep the dock's
+// thread waiting no longer than its bound, do nothing of the item once OnDestroy has
+// returned and never touch the record after it is freed. Freed records are made
 // detectable: the DLL's HeapFree of a watched record keeps a copy of what it held (the
 // settings it was left with), fills it with a pattern and keeps it, and the pattern is
 // checked at the end.
@@ -248,12 +250,15 @@ class Destroy : public DockletItemTest {
 
 // The dock dispatches a message inside the menu's loop that destroys the item; the menu
 // then returns a choice all the same.
-DockletInstance* g_menuItem = nullptr;
-OnDestroyFn g_destroy = nullptr;
-int g_menuChoice = 0;
+struct MenuChoice {
+  DockletInstance* item;
+  OnDestroyFn destroy;
+  int choice;
+};
 BOOL WINAPI DestroyInsideMenu(HMENU, UINT, int, int, int, HWND window, const RECT*) {
-  g_destroy(g_menuItem, window);
-  return g_menuChoice;
+  MenuChoice* m = Current<MenuChoice>::Get();
+  m->destroy(m->item, window);
+  return m->choice;
 }
 
 TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
@@ -277,9 +282,8 @@ TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
     ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
     dockhost::Reset();
     dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
-    g_menuItem = item;
-    g_destroy = destroy_;
-    g_menuChoice = c.choice;
+    MenuChoice menu = {item, destroy_, c.choice};
+    const Current<MenuChoice> current(&menu);
     const Settings before = SettingsOf(item);
     bool dialogShown = false;
     // A dialog opened for a destroyed item is noted and closed, so the run goes on.
@@ -313,17 +317,17 @@ TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
 struct MenuDestroy {
   DockletInstance* item = nullptr;
   HWND window = nullptr;
+  OnDestroyFn destroy = nullptr;
   int ticks = 0;
   bool destroyed = false;
   bool outlived = false;
 };
-MenuDestroy* g_menuDestroy = nullptr;
 void CALLBACK DestroyFromTimer(HWND, UINT, UINT_PTR, DWORD) {
-  MenuDestroy& m = *g_menuDestroy;
+  MenuDestroy& m = *Current<MenuDestroy>::Get();
   ++m.ticks;
   if (m.ticks == 3) {
     m.destroyed = true;
-    g_destroy(m.item, m.window);
+    m.destroy(m.item, m.window);
   } else if (m.ticks == 100 && !m.outlived) {
     m.outlived = true;
     EndMenu();
@@ -338,15 +342,16 @@ TEST_F(Destroy, TheOpenMenuIsEndedByTheDestruction) {
   MenuDestroy state;
   state.item = item;
   state.window = window_.get();
-  g_menuDestroy = &state;
-  g_destroy = destroy_;
-  SetForegroundWindow(window_.get());
-  UINT_PTR timer = SetTimer(nullptr, 0, 30, DestroyFromTimer);
-  POINT cursor = {10, 10};
-  SIZE size = {128, 128};
-  EXPECT_EQ(click(item, &cursor, &size), TRUE);
-  KillTimer(nullptr, timer);
-  g_menuDestroy = nullptr;
+  state.destroy = destroy_;
+  {
+    const Current<MenuDestroy> current(&state);
+    SetForegroundWindow(window_.get());
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, DestroyFromTimer);
+    POINT cursor = {10, 10};
+    SIZE size = {128, 128};
+    EXPECT_EQ(click(item, &cursor, &size), TRUE);
+    KillTimer(nullptr, timer);
+  }
   ASSERT_TRUE(state.destroyed) << "the menu's loop never ran the timer";
   EXPECT_FALSE(state.outlived) << "the menu stayed open after its item was destroyed";
   ExpectFreedAndUntouched(item);
@@ -373,10 +378,8 @@ struct MenuOpening {
   void* real = nullptr;  // the patched import's own function
   void* realTrack = nullptr;
 };
-MenuOpening* g_opening = nullptr;
-
 void DestroyAsTheMenuOpens(const char* import) {
-  MenuOpening* m = g_opening;
+  MenuOpening* m = Current<MenuOpening>::Get();
   if (!m || m->destroyed || GetCurrentThreadId() != m->menuThread) return;
   if (m->way == MenuOpening::AnotherThreadInside && m->import != import) return;
   m->destroyed = true;
@@ -391,7 +394,8 @@ void DestroyAsTheMenuOpens(const char* import) {
 LRESULT CALLBACK DestroyAtAWindowsCreation(int code, WPARAM wParam, LPARAM lParam) {
   // The menu's own window (class #32768) comes only once it is tracked.
   wchar_t name[16] = L"";
-  if (code == HCBT_CREATEWND && g_opening && g_opening->clicked &&
+  MenuOpening* m = Current<MenuOpening>::Get();
+  if (code == HCBT_CREATEWND && m && m->clicked &&
       !(GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16) && !wcscmp(name, L"#32768")))
     DestroyAsTheMenuOpens(nullptr);
   return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -400,37 +404,37 @@ LRESULT CALLBACK DestroyAtAWindowsCreation(int code, WPARAM wParam, LPARAM lPara
 HWND WINAPI CreateWindowAndDestroy(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style,
                                    int x, int y, int w, int h, HWND parent, HMENU menu,
                                    HINSTANCE instance, LPVOID parameter) {
-  void* real = g_opening->real;
+  void* real = Current<MenuOpening>::Get()->real;
   DestroyAsTheMenuOpens("CreateWindowExW");
   return reinterpret_cast<decltype(&CreateWindowExW)>(real)(
       exStyle, className, name, style, x, y, w, h, parent, menu, instance, parameter);
 }
 LONG WINAPI GetWindowLongAndDestroy(HWND window, int index) {
-  void* real = g_opening->real;
+  void* real = Current<MenuOpening>::Get()->real;
   DestroyAsTheMenuOpens("GetWindowLongW");
   return reinterpret_cast<decltype(&GetWindowLongW)>(real)(window, index);
 }
 BOOL WINAPI SetPropAndDestroy(HWND window, LPCWSTR name, HANDLE data) {
-  void* real = g_opening->real;
+  void* real = Current<MenuOpening>::Get()->real;
   DestroyAsTheMenuOpens("SetPropW");
   return reinterpret_cast<decltype(&SetPropW)>(real)(window, name, data);
 }
 LONG WINAPI SetWindowLongAndDestroy(HWND window, int index, LONG value) {
-  void* real = g_opening->real;
+  void* real = Current<MenuOpening>::Get()->real;
   DestroyAsTheMenuOpens("SetWindowLongW");
   return reinterpret_cast<decltype(&SetWindowLongW)>(real)(window, index, value);
 }
 
 BOOL WINAPI TrackNotingTheDestroy(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                                   const RECT* rect) {
-  MenuOpening* m = g_opening;
+  MenuOpening* m = Current<MenuOpening>::Get();
   if (DestroyReturnOf(m->item).returned) m->trackedAfterReturn = true;
   return reinterpret_cast<decltype(&TrackPopupMenu)>(m->realTrack)(menu, flags, x, y, reserved,
                                                                    owner, rect);
 }
 
 void CALLBACK EndAMenuLeftOpen(HWND, UINT, UINT_PTR, DWORD) {
-  MenuOpening* m = g_opening;
+  MenuOpening* m = Current<MenuOpening>::Get();
   if (!m || m->outlived || ++m->ticks < 40) return;
   m->outlived = true;
   EndMenu();
@@ -487,18 +491,19 @@ TEST_F(Destroy, AsTheMenuOpensTheDestructionLeavesNoMenuRunning) {
                                    GetCurrentThreadId()));
       ASSERT_TRUE(hook.valid());
     }
-    g_opening = &opening;
-    SetForegroundWindow(window_.get());
-    const UINT_PTR watchdog = SetTimer(nullptr, 0, 25, EndAMenuLeftOpen);
-    POINT cursor = {10, 10};
-    SIZE size = {128, 128};
-    opening.clicked = true;  // the platform makes windows of its own before
-    EXPECT_EQ(click(item, &cursor, &size), TRUE);
-    KillTimer(nullptr, watchdog);
-    hook.reset();
-    inside.reset();
+    {
+      const Current<MenuOpening> current(&opening);
+      SetForegroundWindow(window_.get());
+      const UINT_PTR watchdog = SetTimer(nullptr, 0, 25, EndAMenuLeftOpen);
+      POINT cursor = {10, 10};
+      SIZE size = {128, 128};
+      opening.clicked = true;  // the platform makes windows of its own before
+      EXPECT_EQ(click(item, &cursor, &size), TRUE);
+      KillTimer(nullptr, watchdog);
+      hook.reset();
+      inside.reset();
+    }
     opening.elsewhere.reset();  // OnDestroy's thread has ended
-    g_opening = nullptr;
     ASSERT_TRUE(opening.destroyed) << "the menu made no window";
     EXPECT_FALSE(opening.trackedAfterReturn) << "a menu tracked for an item already destroyed";
     EXPECT_FALSE(opening.outlived) << "the menu stayed open after its item was destroyed";
@@ -510,27 +515,26 @@ TEST_F(Destroy, AsTheMenuOpensTheDestructionLeavesNoMenuRunning) {
 
 // ---- the configuration dialog, its colour chooser and About ----
 
-DockletInstance* g_chooserItem = nullptr;
-BOOL WINAPI DestroyInsideChooser(CHOOSECOLORW* chooser) {
-  g_destroy(g_chooserItem, chooser->hwndOwner);
-  chooser->rgbResult = RGB(1, 2, 3);
-  return TRUE;
-}
-
-// The real chooser, found by its owner (the docklet window), destroys the item from a
-// timer that the chooser's own loop dispatches.
+// A chooser that destroys the item, then picks a colour; or the real chooser, found by its
+// owner (the docklet window), destroyed from a timer that the chooser's own loop dispatches.
 struct ChooserDestroy {
   DockletInstance* item = nullptr;
   HWND owner = nullptr;
+  OnDestroyFn destroy = nullptr;
   bool seen = false;
 };
-ChooserDestroy* g_chooserDestroy = nullptr;
+BOOL WINAPI DestroyInsideChooser(CHOOSECOLORW* chooser) {
+  ChooserDestroy* c = Current<ChooserDestroy>::Get();
+  c->destroy(c->item, chooser->hwndOwner);
+  chooser->rgbResult = RGB(1, 2, 3);
+  return TRUE;
+}
 void CALLBACK DestroyWhenChooserShows(HWND, UINT, UINT_PTR, DWORD) {
-  ChooserDestroy& c = *g_chooserDestroy;
-  if (c.seen) return;
-  if (!FindOtherShownDialog(ConfigureCaption, c.owner)) return;
-  c.seen = true;
-  g_destroy(c.item, c.owner);
+  ChooserDestroy* c = Current<ChooserDestroy>::Get();
+  if (!c || c->seen) return;
+  if (!FindOtherShownDialog(ConfigureCaption, c->owner)) return;
+  c->seen = true;
+  c->destroy(c->item, c->owner);
 }
 
 TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
@@ -556,16 +560,15 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
     const Settings before = SettingsOf(item);
     const size_t setCallsBefore =
         dockhost::CountOf("DockletSetImageFile") + dockhost::CountOf("DockletLoadGDIPlusImage");
-    g_destroy = destroy_;
-    g_chooserItem = item;
+    ChooserDestroy watch;
+    watch.item = item;
+    watch.owner = window_.get();
+    watch.destroy = destroy_;
+    Current<ChooserDestroy> current(&watch);
     std::unique_ptr<ImportPatch> chooser;
     if (c.moment == InsideAChooserThatPicks)
       chooser.reset(new ImportPatch(Docklet(), "comdlg32.dll", "ChooseColorW",
                                     reinterpret_cast<const void*>(&DestroyInsideChooser)));
-    ChooserDestroy watch;
-    watch.item = item;
-    watch.owner = window_.get();
-    g_chooserDestroy = &watch;
     UINT_PTR chooserTimer = c.moment == InsideTheRealChooser
                                 ? SetTimer(nullptr, 0, 30, DestroyWhenChooserShows)
                                 : 0;
@@ -589,7 +592,6 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
                         }});
     EXPECT_EQ(configure(item), 0);
     if (chooserTimer) KillTimer(nullptr, chooserTimer);
-    g_chooserDestroy = nullptr;
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
     if (c.moment == InsideTheRealChooser) {
@@ -632,7 +634,6 @@ struct ChooserAsked {
   int ticks = 0;
   bool outlived = false;
 };
-ChooserAsked* g_asked = nullptr;
 
 bool IsConfigurationDialog(HWND window) {
   wchar_t name[16] = L"", text[64] = L"";
@@ -641,7 +642,7 @@ bool IsConfigurationDialog(HWND window) {
 }
 
 LRESULT CALLBACK DestroyAtTheDialogsDisabling(int code, WPARAM wParam, LPARAM lParam) {
-  ChooserAsked* a = g_asked;
+  ChooserAsked* a = Current<ChooserAsked>::Get();
   auto sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && a && !a->destroyed && sent->message == WM_ENABLE && !sent->wParam &&
       IsConfigurationDialog(sent->hwnd)) {
@@ -657,13 +658,13 @@ LRESULT CALLBACK DestroyAtTheDialogsDisabling(int code, WPARAM wParam, LPARAM lP
 }
 
 BOOL WINAPI ChooseNotingTheDestroy(CHOOSECOLORW* chooser) {
-  ChooserAsked* a = g_asked;
+  ChooserAsked* a = Current<ChooserAsked>::Get();
   if (DestroyReturnOf(a->item).returned) a->openedAfterReturn = true;
   return reinterpret_cast<decltype(&ChooseColorW)>(a->realChoose)(chooser);
 }
 
 void CALLBACK CancelWhatIsLeftOpen(HWND, UINT, UINT_PTR, DWORD) {
-  ChooserAsked* a = g_asked;
+  ChooserAsked* a = Current<ChooserAsked>::Get();
   if (!a || a->outlived || ++a->ticks < 40) return;
   a->outlived = true;
   PressOnThreadDialogs(GetCurrentThreadId(), IDCANCEL);
@@ -693,7 +694,7 @@ TEST_F(Destroy, AtTheDialogsDisablingForTheChooserNoChooserOpens) {
     asked.window = window_.get();
     asked.destroy = destroy_;
     asked.realChoose = choose.original<void*>();
-    g_asked = &asked;
+    std::unique_ptr<Current<ChooserAsked>> current(new Current<ChooserAsked>(&asked));
     const OwnedHook hook(
         SetWindowsHookExW(WH_CALLWNDPROC, DestroyAtTheDialogsDisabling, nullptr,
                           GetCurrentThreadId()));
@@ -706,7 +707,7 @@ TEST_F(Destroy, AtTheDialogsDisablingForTheChooserNoChooserOpens) {
     EXPECT_EQ(configure(item), 0);
     KillTimer(nullptr, watchdog);
     asked.elsewhere.reset();
-    g_asked = nullptr;
+    current.reset();
     EXPECT_TRUE(script.finished());
     ASSERT_TRUE(asked.destroyed) << "the dialog was never disabled";
     EXPECT_FALSE(asked.openedAfterReturn) << "a chooser opened for an item already destroyed";
@@ -781,18 +782,9 @@ INT_PTR CALLBACK DockDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 // A modal dialog of the dock's own under `owner` (none: without an owner), run by
 // `procedure` with `parameter`.
 INT_PTR ShowDockDialog(HWND owner, DLGPROC procedure, LPARAM parameter = 0) {
-  static_assert(sizeof(DLGTEMPLATE) == 18, "the template's header is packed");
-  alignas(4) WORD words[64] = {};
-  auto header = reinterpret_cast<DLGTEMPLATE*>(words);
-  header->style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-  header->cx = 120;
-  header->cy = 60;
-  WORD* at = words + sizeof(DLGTEMPLATE) / sizeof(WORD) + 2;  // no menu, the dialog class
-  for (const wchar_t* c = DockCaption;; ++c) {
-    *at++ = static_cast<WORD>(*c);
-    if (!*c) break;
-  }
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), header, owner, procedure, parameter);
+  const DockDialogTemplate dialog(DockCaption, WS_POPUP | WS_CAPTION | DS_MODALFRAME, 120, 60);
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), owner, procedure,
+                                 parameter);
 }
 
 // An item is destroyed from inside its own configuration dialog, which is open inside a
@@ -873,30 +865,33 @@ TEST_F(Destroy, TheDestructionLeavesOtherDialogsOfTheThreadOpen) {
 
 // ---- workers that do not come back ----
 
-std::atomic<int> g_queries{0};
+struct Queries {
+  std::atomic<int> made{0};
+};
 LONG WINAPI NeverFits(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD size) {
-  ++g_queries;
+  if (Queries* q = Current<Queries>::Get()) ++q->made;
   Sleep(2);
   if (size) *size = 0;
   return ERROR_MORE_DATA;
 }
 
 TEST_F(Destroy, APerformanceQueryThatNeverFitsStopsAtTheNextStep) {
+  Queries queries;
+  const Current<Queries> current(&queries);
   ImportPatch query(Docklet(), "advapi32.dll", "RegQueryValueExW",
                     reinterpret_cast<const void*>(&NeverFits));
   ASSERT_TRUE(query.active());
-  g_queries = 0;
   DockletInstance* item = Create();
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(WaitUntil([] { return g_queries.load() > 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return queries.made.load() > 5; }));
   const DWORD start = GetTickCount();
   destroy_(item, window_.get());
   const DWORD took = GetTickCount() - start;
-  const int atReturn = g_queries.load();
+  const int atReturn = queries.made.load();
   EXPECT_LT(took, PromptDestroyBoundMs) << "OnDestroy waited for a worker that should have stopped";
   ExpectFreedAndUntouched(item);
   Sleep(200);
-  EXPECT_EQ(g_queries.load(), atReturn) << "the query went on growing after the destruction";
+  EXPECT_EQ(queries.made.load(), atReturn) << "the query went on growing after the destruction";
   EXPECT_EQ(dockhost::CountOf("DockletSetLabel") + dockhost::CountOf("DockletSetImageOverlay"),
             0u);
 }
@@ -991,10 +986,7 @@ struct WorkerEnd {
   std::atomic<bool> held{false};
   OwnedHandle heldNow{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   OwnedHandle mayGo{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  void* realLeave = nullptr;
-  void* realExit = nullptr;
 };
-WorkerEnd* g_workerEnd = nullptr;
 
 void HoldTheWorker(WorkerEnd* w) {
   w->held = true;
@@ -1002,20 +994,22 @@ void HoldTheWorker(WorkerEnd* w) {
   WaitForSingleObject(w->mayGo.get(), INFINITE);
 }
 
+// Every thread of the DLL's comes through these, in a case and between two: each calls
+// the test program's own import, which no patch changes.
 void WINAPI LeaveThenHold(CRITICAL_SECTION* section) {
-  WorkerEnd* w = g_workerEnd;
-  reinterpret_cast<decltype(&LeaveCriticalSection)>(w->realLeave)(section);
-  if (GetCurrentThreadId() == w->worker && !w->exiting && ++w->letGo == w->holdAt)
+  LeaveCriticalSection(section);
+  WorkerEnd* w = Current<WorkerEnd>::Get();
+  if (w && GetCurrentThreadId() == w->worker && !w->exiting && ++w->letGo == w->holdAt)
     HoldTheWorker(w);
 }
 
 void WINAPI HoldThenExit(HMODULE module, DWORD code) {
-  WorkerEnd* w = g_workerEnd;
-  if (GetCurrentThreadId() == w->worker) {
+  WorkerEnd* w = Current<WorkerEnd>::Get();
+  if (w && GetCurrentThreadId() == w->worker) {
     w->exiting = true;
     if (w->holdAt == 0) HoldTheWorker(w);
   }
-  reinterpret_cast<decltype(&FreeLibraryAndExitThread)>(w->realExit)(module, code);
+  FreeLibraryAndExitThread(module, code);
 }
 
 TEST_F(Destroy, OnDestroyAfterTheWorkersLastDockCallGivesEverythingBackItself) {
@@ -1034,9 +1028,7 @@ TEST_F(Destroy, OnDestroyAfterTheWorkersLastDockCallGivesEverythingBackItself) {
     WorkerEnd end;
     end.holdAt = holdAt;
     end.dock = GetCurrentThreadId();
-    end.realLeave = leave.original<void*>();
-    end.realExit = exit.original<void*>();
-    g_workerEnd = &end;
+    std::unique_ptr<Current<WorkerEnd>> current(new Current<WorkerEnd>(&end));
     dockhost::SetHook([&end](const dockhost::Call& call) {
       if (call.function != "DockletSetImageOverlay" || call.thread == end.dock || end.worker)
         return;
@@ -1053,7 +1045,7 @@ TEST_F(Destroy, OnDestroyAfterTheWorkersLastDockCallGivesEverythingBackItself) {
       ASSERT_NE(holdAt, 1) << "the worker let go of no lock after its face";
       ASSERT_NE(holdAt, 0) << "the worker's last instruction is not its own";
       destroy_(item, window_.get());
-      g_workerEnd = nullptr;
+      current.reset();
       dockhost::SetHook(nullptr);
       ExpectFreedAndUntouched(item);
       moreLocks = false;
@@ -1070,7 +1062,7 @@ TEST_F(Destroy, OnDestroyAfterTheWorkersLastDockCallGivesEverythingBackItself) {
     }
     SetEvent(end.mayGo.get());
     EXPECT_EQ(WaitForSingleObject(end.workerThread.get(), 5000), WAIT_OBJECT_0);
-    g_workerEnd = nullptr;
+    current.reset();
     dockhost::SetHook(nullptr);
     const DestroyReturn r = DestroyReturnOf(item);
     EXPECT_EQ(r.images.deletedWithFree, r.images.made)
@@ -1089,40 +1081,38 @@ TEST_F(Destroy, OnDestroyAfterTheWorkersLastDockCallGivesEverythingBackItself) {
 // nothing more about the item: not the rest of the dialog's opening, not the rest of a
 // set switch, not the rest of the pictures.
 struct DestroyInside {
-  std::string function;   // the dock function inside which the item is destroyed
-  DWORD thread = 0;       // the thread whose call it must be
-  bool onOtherThread = false;  // any thread but `thread` (a worker's)
   DockletInstance* item = nullptr;
   OnDestroyFn destroy = nullptr;
-  // When set, the call sends a message to this window of `thread`'s, and the dock
-  // destroys the item as it handles it.
+  // When set, the call sends a message to this window of the dock's thread, and the dock
+  // destroys the item as it handles it (the record is then the Current one).
   HWND answering = nullptr;
   size_t callsBefore = 0;  // recorded calls up to and including the destroying one
   DWORD tookMs = 0;        // how long OnDestroy took
   std::atomic<bool> done{false};
 };
-DestroyInside* g_inside = nullptr;
 void DestroyNow(DestroyInside* d, HWND window) {
   const DWORD start = GetTickCount();
   d->destroy(d->item, window);
   d->tookMs = GetTickCount() - start;
   d->done = true;
 }
-void DestroyInsideTheCall(const dockhost::Call& call) {
-  DestroyInside* d = g_inside;
-  if (!d || d->done || call.function != d->function) return;
-  if ((call.thread == d->thread) == d->onOtherThread) return;
-  d->callsBefore = dockhost::Calls().size();
-  if (d->answering)
-    SendMessageW(d->answering, WM_APP, 0, reinterpret_cast<LPARAM>(call.window));
-  else
-    DestroyNow(d, call.window);
+// A dock hook that destroys the item inside the call `at` names.
+std::function<void(const dockhost::Call&)> DestroyingInside(DestroyInside* d,
+                                                            const InsideCall& at) {
+  return ActInside(at, [d](const dockhost::Call& call) {
+    d->callsBefore = dockhost::Calls().size();
+    if (d->answering)
+      SendMessageW(d->answering, WM_APP, 0, reinterpret_cast<LPARAM>(call.window));
+    else
+      DestroyNow(d, call.window);
+  });
 }
 
 // A window of the dock's that answers a message by destroying the item (DestroyInside).
 LRESULT CALLBACK DestroyInTheAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_APP && g_inside) {
-    DestroyNow(g_inside, reinterpret_cast<HWND>(lParam));
+  DestroyInside* d = Current<DestroyInside>::Get();
+  if (message == WM_APP && d) {
+    DestroyNow(d, reinterpret_cast<HWND>(lParam));
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -1183,12 +1173,9 @@ TEST_F(Destroy, InsideADockAnswerTheDocksThreadAsksNothingMore) {
     GdiplusCensus census(Docklet());
     ASSERT_TRUE(census.active());
     DestroyInside inside;
-    inside.function = c.function;
-    inside.thread = GetCurrentThreadId();
     inside.item = item;
     inside.destroy = destroy_;
-    g_inside = &inside;
-    dockhost::SetHook(DestroyInsideTheCall);
+    dockhost::SetHook(DestroyingInside(&inside, {c.function, 1, GetCurrentThreadId()}));
     bool shown = false;
     DialogScript script(ConfigureCaption, {[&](HWND d) {
                           shown = true;
@@ -1201,13 +1188,12 @@ TEST_F(Destroy, InsideADockAnswerTheDocksThreadAsksNothingMore) {
                         }});
     EXPECT_EQ(configure(item), 0);
     dockhost::SetHook(nullptr);
-    g_inside = nullptr;
     ASSERT_TRUE(inside.done) << "the dock was never asked " << c.function;
     EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
     if (c.moment == Opening) {
       EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
     }
-    const std::vector<dockhost::Call> after = CallsAfter(inside.callsBefore, inside.thread);
+    const std::vector<dockhost::Call> after = CallsAfter(inside.callsBefore, GetCurrentThreadId());
     EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
     ExpectFreedAndUntouched(item);
     // Every picture the dock loaded for the item is given back, the one loaded just
@@ -1222,108 +1208,207 @@ TEST_F(Destroy, InsideADockAnswerTheDocksThreadAsksNothingMore) {
   }
 }
 
+// A dock that goes on asking for an item it has destroyed from inside the item's dialog
+// (its own message handler runs inside the dialog's loop). The record lives until the
+// dialog's modal call returns, but nothing more is shown for the item and the dock is
+// asked nothing more: a menu or a chooser opened now would have nothing to end it, and a
+// menu would leave the mouse effect locked for good.
+struct ShownAfterwards {
+  std::atomic<int> menus{0}, choosers{0};
+};
+BOOL WINAPI CountMenuTracked(HMENU, UINT, int, int, int, HWND, const RECT*) {
+  if (ShownAfterwards* shown = Current<ShownAfterwards>::Get()) ++shown->menus;
+  return 0;
+}
+BOOL WINAPI CountChooserShown(CHOOSECOLORW*) {
+  if (ShownAfterwards* shown = Current<ShownAfterwards>::Get()) ++shown->choosers;
+  return FALSE;
+}
+
+TEST_F(Destroy, ForAnItemDestroyedInsideItsDialogNothingMoreIsShownOrAsked) {
+  enum Then { RightClick, ColourButton, ExportFiles };
+  struct Case {
+    Then then;
+    const char* what;
+  } cases[] = {
+      {RightClick, "a right click: no menu, no mouse-effect lock"},
+      {ColourButton, "the colour button: no chooser"},
+      {ExportFiles, "OnExportFiles: FALSE, no folder asked"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
+  auto exportFiles = DockletExport<OnExportFilesFn>("OnExportFiles");
+  ASSERT_TRUE(configure && click && exportFiles);
+  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
+                    reinterpret_cast<const void*>(&CountMenuTracked));
+  ImportPatch chooser(Docklet(), "comdlg32.dll", "ChooseColorW",
+                      reinterpret_cast<const void*>(&CountChooserShown));
+  ASSERT_TRUE(track.active() && chooser.active());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ShownAfterwards shown;
+    const Current<ShownAfterwards> current(&shown);
+    size_t callsAtDestroy = 0;
+    BOOL clicked = FALSE, exported = -1;
+    char path[MAX_PATH] = "untouched";
+    DialogScript script(ConfigureCaption, {[&](HWND d) {
+                          destroy_(item, window_.get());
+                          callsAtDestroy = dockhost::Calls().size();
+                          switch (c.then) {
+                            case RightClick: {
+                              POINT cursor = {10, 10};
+                              SIZE size = {128, 128};
+                              clicked = click(item, &cursor, &size);
+                              break;
+                            }
+                            case ColourButton:
+                              Press(d, IDC_CHOOSE_COLOR);
+                              break;
+                            case ExportFiles:
+                              exported = exportFiles(item, path, 0);
+                              break;
+                          }
+                        }});
+    EXPECT_EQ(configure(item), 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+    EXPECT_EQ(shown.menus.load(), 0) << "a menu was shown for the destroyed item";
+    EXPECT_EQ(shown.choosers.load(), 0) << "a chooser was shown for the destroyed item";
+    const std::vector<dockhost::Call> after = CallsAfter(callsAtDestroy, 0);
+    EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
+    if (c.then == RightClick) {
+      EXPECT_EQ(clicked, TRUE);
+    }
+    if (c.then == ExportFiles) {
+      EXPECT_EQ(exported, FALSE);
+      EXPECT_STREQ(path, "untouched");
+    }
+    ExpectFreedAndUntouched(item);
+  }
+}
+
 // ---- every export, destroyed inside each of its dock calls ----
 
 // Every export that calls the dock for an item keeps the item alive across each call and
 // asks nothing more once it went away inside one; no call is made while the item's lock
 // is held (a worker that waits for it there would stall OnDestroy, which waits for the
 // worker). A tick dispatched inside the call first starts a worker that must get through.
+// OnDestroy from another thread just before a call (as the DLL looks the dock's function
+// up, past its last look at the going-away mark) has that call made before it returns, or
+// not at all: a lock of the mouse effect made after OnDestroy gave it back stays locked.
+enum class Export { ExportFiles, RightClick, ConfigureOpening, ConfigureOkWithAnotherSet, Tick };
+std::string Named(Export e) {
+  switch (e) {
+    case Export::ExportFiles:
+      return "OnExportFiles";
+    case Export::RightClick:
+      return "OnRightButtonClick";
+    case Export::ConfigureOpening:
+      return "OnConfigure, its opening";
+    case Export::ConfigureOkWithAnotherSet:
+      return "OnConfigure, OK with another set";
+    case Export::Tick:
+      return "a tick's worker";
+  }
+  return "?";
+}
+enum class Way { Inside, InsideATickFirst, JustBeforeFromAnotherThread };
+std::string Named(Way w) {
+  switch (w) {
+    case Way::Inside:
+      return "destroyed inside";
+    case Way::InsideATickFirst:
+      return "a tick dispatched, then destroyed inside";
+    case Way::JustBeforeFromAnotherThread:
+      return "destroyed from another thread just before";
+  }
+  return "?";
+}
+
 struct EveryCall {
   DockletInstance* item = nullptr;
+  HWND window = nullptr;
   OnDestroyFn destroy = nullptr;
   OnProcessMessageFn message = nullptr;
-  HWND window = nullptr;
-  DWORD thread = 0;
-  std::string function;  // destroyed inside its `nth` call on `thread` (on any other)
-  bool onOtherThread = false;
-  int nth = 0;
-  bool tickFirst = false;
-  // Destroyed from another thread just before that call, as the DLL looks the dock's
-  // function up, rather than inside it.
-  bool justBefore = false;
+  InsideCall at;
+  Way way = Way::Inside;
+  std::atomic<int> lookedUp{0};  // the function's lookups on the export's thread
   std::unique_ptr<DestroyOnItsOwnThread> elsewhere;
-  int seen = 0;
-  int underLock = 0;     // calls made by a thread holding one of the item's locks
+  int underLock = 0;  // calls made by a thread holding one of the item's locks
   std::string lockedAt;
   size_t callsAfterDestroy = 0;
-  DWORD tookMs = 0;
   std::atomic<bool> done{false};
+  std::atomic<int> menusTracked{0};
 };
-EveryCall* g_every = nullptr;
 
 bool HeldByCaller(const CRITICAL_SECTION& section) {
   return section.OwningThread == ULongToHandle(GetCurrentThreadId());
 }
 
-void DestroyInsideTheNthCall(const dockhost::Call& call) {
-  EveryCall* e = g_every;
-  if (!e) return;
-  if (!e->done && (HeldByCaller(e->item->lock) || HeldByCaller(e->item->workerLock))) {
-    ++e->underLock;
-    e->lockedAt += call.function + " ";
-  }
-  if (e->done || e->justBefore || (call.thread == e->thread) == e->onOtherThread ||
-      call.function != e->function || ++e->seen != e->nth)
-    return;
-  if (e->tickFirst) {
-    e->message(e->item, e->window, WM_TIMER, UpdateTimerId, 0);
-    Sleep(50);  // the worker reaches the lock, or passes it
-  }
-  const DWORD start = GetTickCount();
-  e->destroy(e->item, call.window);
-  e->tookMs = GetTickCount() - start;
-  e->callsAfterDestroy = dockhost::Calls().size();
-  e->done = true;
+void NoteACallUnderLock(EveryCall* e, const dockhost::Call& call) {
+  if (e->done || !(HeldByCaller(e->item->lock) || HeldByCaller(e->item->workerLock))) return;
+  ++e->underLock;
+  e->lockedAt += call.function + " ";
+}
+
+// The dock hook of a case: every call checked for the item's locks, and for the ways
+// inside a call, the destruction there.
+std::function<void(const dockhost::Call&)> DestroyingInside(EveryCall* e) {
+  auto check = [e](const dockhost::Call& call) { NoteACallUnderLock(e, call); };
+  if (e->way == Way::JustBeforeFromAnotherThread) return check;
+  return ActInside(
+      e->at,
+      [e](const dockhost::Call& call) {
+        if (e->way == Way::InsideATickFirst) {
+          e->message(e->item, e->window, WM_TIMER, UpdateTimerId, 0);
+          Sleep(50);  // the worker reaches the lock, or passes it
+        }
+        e->destroy(e->item, call.window);
+        e->callsAfterDestroy = dockhost::Calls().size();
+        e->done = true;
+      },
+      check);
 }
 
 // Between the DLL's last look at the going-away mark and its call, on the export's thread:
-// the lookup of the dock's function by name.
-decltype(&GetProcAddress) g_realLookUp = nullptr;
+// the lookup of the dock's function by name. Through the test program's own import.
 FARPROC WINAPI LookUpAfterADestroyElsewhere(HMODULE module, LPCSTR name) {
-  EveryCall* e = g_every;
-  auto real = g_realLookUp;
-  if (!e || e->done || !e->justBefore || IS_INTRESOURCE(name) || GetCurrentThreadId() != e->thread ||
-      e->function != name || ++e->seen != e->nth)
-    return real(module, name);
+  EveryCall* e = Current<EveryCall>::Get();
+  if (!e || e->done || e->way != Way::JustBeforeFromAnotherThread || IS_INTRESOURCE(name) ||
+      GetCurrentThreadId() != e->at.thread || e->at.function != name ||
+      ++e->lookedUp != e->at.nth)
+    return GetProcAddress(module, name);
   e->elsewhere.reset(new DestroyOnItsOwnThread(e->item, e->window));
   e->elsewhere->WaitReturnedOrWaiting();
   e->done = true;
-  return real(module, name);
+  return GetProcAddress(module, name);
 }
 
-
-std::atomic<int> g_menusTracked{0};
 BOOL WINAPI NoMenuChoice(HMENU, UINT, int, int, int, HWND, const RECT*) {
-  ++g_menusTracked;
+  if (EveryCall* e = Current<EveryCall>::Get()) ++e->menusTracked;
   return 0;
 }
 
 TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
-  enum Export { ExportFiles, RightClick, ConfigureOpening, ConfigureOkWithAnotherSet, Tick };
   struct Case {
     Export what;
-    const char* function;
-    int nth;
+    DockCall call;
   };
-  // The dialog's opening asks the root then the relative folder; OK with another set then
-  // asks the relative folder for the background, hands it over, asks both folders again
-  // and loads each picture.
-  const Case cases[] = {
-      {ExportFiles, "DockletGetRelativeFolder", 1},
-      {RightClick, "DockletLockMouseEffect", 1},
-      {RightClick, "DockletLockMouseEffect", 2},
-      {ConfigureOpening, "DockletGetRootFolder", 1},
-      {ConfigureOpening, "DockletGetRelativeFolder", 1},
-      {ConfigureOkWithAnotherSet, "DockletGetRelativeFolder", 2},
-      {ConfigureOkWithAnotherSet, "DockletSetImageFile", 1},
-      {ConfigureOkWithAnotherSet, "DockletGetRootFolder", 2},
-      {ConfigureOkWithAnotherSet, "DockletGetRelativeFolder", 3},
-      {ConfigureOkWithAnotherSet, "DockletLoadGDIPlusImage", 1},
-      {ConfigureOkWithAnotherSet, "DockletLoadGDIPlusImage", 10},
-      // The tick's worker, on its own thread.
-      {Tick, "DockletSetLabel", 1},
-      {Tick, "DockletSetImageOverlay", 1},
+  std::vector<Case> cases = {
+      {Export::ExportFiles, {"DockletGetRelativeFolder", 1}},
+      {Export::RightClick, {"DockletLockMouseEffect", 1}},
+      {Export::RightClick, {"DockletLockMouseEffect", 2}},
   };
+  for (const DockCall& call : DialogOpeningCalls) cases.push_back({Export::ConfigureOpening, call});
+  for (const DockCall& call : SetSwitchCalls)
+    cases.push_back({Export::ConfigureOkWithAnotherSet, call});
+  // The tick's worker, on its own thread.
+  cases.push_back({Export::Tick, {"DockletSetLabel", 1}});
+  cases.push_back({Export::Tick, {"DockletSetImageOverlay", 1}});
+
   auto exportFiles = DockletExport<OnExportFilesFn>("OnExportFiles");
   auto click = DockletExport<OnClickFn>("OnRightButtonClick");
   auto configure = DockletExport<OnDialogFn>("OnConfigure");
@@ -1332,87 +1417,77 @@ TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
   ImportPatch lookUp(Docklet(), "kernel32.dll", "GetProcAddress",
                      reinterpret_cast<const void*>(&LookUpAfterADestroyElsewhere));
   ASSERT_TRUE(track.active() && lookUp.active());
-  g_realLookUp = lookUp.original<decltype(&GetProcAddress)>();
   ASSERT_TRUE(WriteDockletFolder(dir_, "Docklets\\Kestrune\\", "Big"));
-  enum Way { Inside, InsideATickFirst, JustBeforeFromAnotherThread };
   for (const Case& c : cases) {
-    for (Way way : {Inside, InsideATickFirst, JustBeforeFromAnotherThread}) {
+    for (Way way : {Way::Inside, Way::InsideATickFirst, Way::JustBeforeFromAnotherThread}) {
       // A worker's own calls are waited for as the worker is.
-      if (c.what == Tick && way != Inside) continue;
-      const bool tickFirst = way == InsideATickFirst;
-      SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth) +
-                   (tickFirst ? ", a tick dispatched first" : "") +
-                   (way == JustBeforeFromAnotherThread ? ", from another thread just before" : "") +
-                   ", export case " + std::to_string(c.what));
+      if (c.what == Export::Tick && way != Way::Inside) continue;
+      EveryCall every;
+      every.at = Inside(c.call, GetCurrentThreadId(), c.what == Export::Tick);
+      every.way = way;
+      SCOPED_TRACE(Named(c.what) + ": " + Named(way) + " " + Named(every.at));
       DockletInstance* item = Create();
       ASSERT_NE(item, nullptr);
       ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
       ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
       GdiplusCensus census(Docklet());
       ASSERT_TRUE(census.active());
-      EveryCall every;
       every.item = item;
+      every.window = window_.get();
       every.destroy = destroy_;
       every.message = message_;
-      every.window = window_.get();
-      every.thread = GetCurrentThreadId();
-      every.function = c.function;
-      every.nth = c.nth;
-      every.onOtherThread = c.what == Tick;
-      every.tickFirst = tickFirst;
-      every.justBefore = way == JustBeforeFromAnotherThread;
-      g_every = &every;
-      g_menusTracked = 0;
-      dockhost::SetHook(DestroyInsideTheNthCall);
-      bool shown = false;
-      DialogScript script(ConfigureCaption, {[&](HWND d) {
-                            shown = true;
-                            if (c.what == ConfigureOkWithAnotherSet) {
-                              Pick(d, IDC_IMAGE_SET, L"Big");
-                              Press(d, IDOK);
-                            } else {
-                              Press(d, IDCANCEL);
-                            }
-                          }});
-      switch (c.what) {
-        case ExportFiles: {
-          char folder[261] = "";
-          EXPECT_EQ(exportFiles(item, folder, 0), FALSE) << "an answer for a destroyed item";
-          break;
+      {
+        const Current<EveryCall> current(&every);
+        dockhost::SetHook(DestroyingInside(&every));
+        bool shown = false;
+        DialogScript script(ConfigureCaption, {[&](HWND d) {
+                              shown = true;
+                              if (c.what == Export::ConfigureOkWithAnotherSet) {
+                                Pick(d, IDC_IMAGE_SET, L"Big");
+                                Press(d, IDOK);
+                              } else {
+                                Press(d, IDCANCEL);
+                              }
+                            }});
+        switch (c.what) {
+          case Export::ExportFiles: {
+            char folder[261] = "";
+            EXPECT_EQ(exportFiles(item, folder, 0), FALSE) << "an answer for a destroyed item";
+            break;
+          }
+          case Export::RightClick: {
+            POINT cursor = {0, 0};
+            SIZE size = {128, 128};
+            EXPECT_EQ(click(item, &cursor, &size), TRUE);
+            break;
+          }
+          case Export::ConfigureOpening:
+          case Export::ConfigureOkWithAnotherSet:
+            EXPECT_EQ(configure(item), 0);
+            break;
+          case Export::Tick:
+            message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
+            WaitUntil([&] { return every.done.load(); });
+            break;
         }
-        case RightClick: {
-          POINT cursor = {0, 0};
-          SIZE size = {128, 128};
-          EXPECT_EQ(click(item, &cursor, &size), TRUE);
-          break;
+        dockhost::SetHook(nullptr);
+        EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+        if (c.what == Export::ConfigureOpening) {
+          EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
         }
-        case ConfigureOpening:
-        case ConfigureOkWithAnotherSet:
-          EXPECT_EQ(configure(item), 0);
-          break;
-        case Tick:
-          message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
-          WaitUntil([&] { return every.done.load(); });
-          break;
       }
-      dockhost::SetHook(nullptr);
-      g_every = nullptr;
       every.elsewhere.reset();
       ASSERT_TRUE(every.done) << "the dock was never asked that";
       EXPECT_LT(DestroyReturnOf(item).tookMs, PromptDestroyBoundMs) << "OnDestroy stalled its thread";
       EXPECT_EQ(every.underLock, 0) << "called with the item's lock held: " << every.lockedAt;
-      EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
-      if (c.what == ConfigureOpening) {
-        EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
-      }
-      if (c.what == RightClick && c.nth == 1) {
-        EXPECT_EQ(g_menusTracked.load(), 0) << "a menu was shown for an item already destroyed";
+      if (c.what == Export::RightClick && c.call.nth == 1) {
+        EXPECT_EQ(every.menusTracked.load(), 0) << "a menu was shown for an item already destroyed";
       }
       // The tick's worker may still hand over its face after OnDestroy began; the dock's
       // thread asks nothing more.
-      if (way != JustBeforeFromAnotherThread) {
-        const std::vector<dockhost::Call> after =
-            CallsAfter(every.callsAfterDestroy, every.onOtherThread ? 0 : every.thread);
+      if (way != Way::JustBeforeFromAnotherThread) {
+        const std::vector<dockhost::Call> after = CallsAfter(
+            every.callsAfterDestroy, c.what == Export::Tick ? 0 : GetCurrentThreadId());
         EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
       }
       ExpectFreedAndUntouched(item);  // nothing after its return, on any thread
@@ -1463,18 +1538,18 @@ TEST_F(Destroy, OnTheWorkersOwnThreadOnDestroyDoesNotWaitForItself) {
     AnsweringWindow answering;
     ASSERT_NE(answering.get(), nullptr);
     DestroyInside inside;
-    inside.function = c.function;
-    inside.thread = GetCurrentThreadId();
-    inside.onOtherThread = true;
     inside.item = item;
     inside.destroy = destroy_;
     if (c.inAnAnswer) inside.answering = answering.get();
-    g_inside = &inside;
-    dockhost::SetHook(DestroyInsideTheCall);
-    message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
-    const bool destroyed = WaitUntil([&] { return inside.done.load(); });
-    dockhost::SetHook(nullptr);
-    g_inside = nullptr;
+    bool destroyed;
+    {
+      const Current<DestroyInside> current(&inside);
+      dockhost::SetHook(
+          DestroyingInside(&inside, {c.function, 1, GetCurrentThreadId(), true}));
+      message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
+      destroyed = WaitUntil([&] { return inside.done.load(); });
+      dockhost::SetHook(nullptr);
+    }
     ASSERT_TRUE(destroyed) << "the worker never called " << c.function;
     // Waiting for itself, it would come back only at the full bound.
     EXPECT_LT(inside.tookMs, PromptDestroyBoundMs);
@@ -1507,7 +1582,6 @@ struct EnableAnswer {
   bool docksAboutClosedByTheDock = false;
   bool answered = false;
 };
-EnableAnswer* g_enable = nullptr;
 
 INT_PTR CALLBACK ModelessDockDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG;
@@ -1515,22 +1589,13 @@ INT_PTR CALLBACK ModelessDockDialogProc(HWND, UINT message, WPARAM, LPARAM) {
 
 // A dialog of the dock's own, modeless, with no owner.
 HWND MakeModelessDockDialog() {
-  alignas(4) WORD words[64] = {};
-  auto header = reinterpret_cast<DLGTEMPLATE*>(words);
-  header->style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-  header->cx = 80;
-  header->cy = 40;
-  WORD* at = words + sizeof(DLGTEMPLATE) / sizeof(WORD) + 2;
-  for (const wchar_t* c = L"Dock notice";; ++c) {
-    *at++ = static_cast<WORD>(*c);
-    if (!*c) break;
-  }
-  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), header, nullptr,
+  const DockDialogTemplate dialog(L"Dock notice", WS_POPUP | WS_CAPTION | WS_VISIBLE, 80, 40);
+  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), nullptr,
                                     ModelessDockDialogProc, 0);
 }
 
 LRESULT CALLBACK AnswerEnable(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  EnableAnswer* e = g_enable;
+  EnableAnswer* e = Current<EnableAnswer>::Get();
   if (e && message == WM_ENABLE && !wParam && !e->answered) {
     e->answered = true;
     if (e->what == EnableAnswer::MakesItsOwnDialog) {
@@ -1553,13 +1618,12 @@ LRESULT CALLBACK AnswerEnable(HWND window, UINT message, WPARAM wParam, LPARAM l
 // The dock's window answering its disabling as `answer` says, for a scope.
 class AnsweringEnable {
  public:
-  AnsweringEnable(HWND window, EnableAnswer* answer) : window_(window), answer_(answer) {
+  AnsweringEnable(HWND window, EnableAnswer* answer)
+      : window_(window), answer_(answer), current_(answer) {
     answer->previous = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
-    g_enable = answer;
   }
   ~AnsweringEnable() {
-    g_enable = nullptr;
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answer_->previous));
   }
   AnsweringEnable(const AnsweringEnable&) = delete;
@@ -1568,6 +1632,7 @@ class AnsweringEnable {
  private:
   HWND window_;
   EnableAnswer* answer_;
+  const Current<EnableAnswer> current_;
 };
 
 // Closes a dialog of `caption` left open long after it should have ended, and says so.
@@ -1576,9 +1641,8 @@ struct Outlives {
   int ticks = 0;
   bool outlived = false;
 };
-Outlives* g_outlives = nullptr;
 void CALLBACK CloseIfStillOpen(HWND, UINT, UINT_PTR, DWORD) {
-  Outlives* o = g_outlives;
+  Outlives* o = Current<Outlives>::Get();
   if (!o || ++o->ticks < 40) return;
   HWND left = FindOwnWindow(L"#32770", o->caption);
   if (!left) return;
@@ -1618,7 +1682,7 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
     const wchar_t* caption = c.about ? AboutCaption : ConfigureCaption;
     Outlives watch;
     watch.caption = caption;
-    g_outlives = &watch;
+    std::unique_ptr<Current<Outlives>> watching(new Current<Outlives>(&watch));
     UINT_PTR timer = SetTimer(nullptr, 0, 25, CloseIfStillOpen);
     bool docksDialogShownAtDestroy = false;
     // The item's dialog, over the docklet window.
@@ -1631,7 +1695,7 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
                                       }}});
     EXPECT_EQ(c.about ? about(item) : configure(item), 0);
     KillTimer(nullptr, timer);
-    g_outlives = nullptr;
+    watching.reset();
     EXPECT_TRUE(answer.answered) << "the dock's window never heard it was disabled";
     EXPECT_FALSE(watch.outlived) << "the item's dialog stayed open after its destruction";
     if (c.what == EnableAnswer::MakesItsOwnDialog) {
@@ -1653,7 +1717,7 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
 // dialog of its own, which it keeps, or with OnDestroy before the chooser exists; either
 // way the chooser ends with the item.
 void CALLBACK CancelAChooserThatOutlives(HWND, UINT, UINT_PTR, DWORD) {
-  Outlives* o = g_outlives;
+  Outlives* o = Current<Outlives>::Get();
   if (!o || ++o->ticks < 60 || o->outlived) return;
   o->outlived = true;
   PressOnThreadDialogs(GetCurrentThreadId(), IDCANCEL);
@@ -1679,14 +1743,14 @@ TEST_F(Destroy, TheChooserEndsWithItsItemWhateverTheDockDoesWhileItOpens) {
     answer.answered = true;  // not yet: the configuration dialog's own disabling passes
     AnsweringEnable answering(window_.get(), &answer);
     ASSERT_NE(answer.previous, nullptr);
-    g_destroy = destroy_;
     ChooserDestroy watch;
     watch.item = item;
     watch.owner = window_.get();
+    watch.destroy = destroy_;
     watch.seen = c.what == EnableAnswer::DestroysTheItem;  // destroyed already: no second time
-    g_chooserDestroy = &watch;
+    std::unique_ptr<Current<ChooserDestroy>> watching(new Current<ChooserDestroy>(&watch));
     Outlives outlives;
-    g_outlives = &outlives;
+    std::unique_ptr<Current<Outlives>> cancelling(new Current<Outlives>(&outlives));
     UINT_PTR destroyTimer = 0, cancelTimer = 0;
     bool docksDialogShownAfter = false;
     DialogScript script(ConfigureCaption, {[&](HWND d) {
@@ -1700,8 +1764,8 @@ TEST_F(Destroy, TheChooserEndsWithItsItemWhateverTheDockDoesWhileItOpens) {
     EXPECT_EQ(configure(item), 0);
     KillTimer(nullptr, destroyTimer);
     KillTimer(nullptr, cancelTimer);
-    g_chooserDestroy = nullptr;
-    g_outlives = nullptr;
+    watching.reset();
+    cancelling.reset();
     EXPECT_TRUE(answer.answered) << "the chooser's call never disabled the dock's window";
     EXPECT_TRUE(watch.seen) << "the chooser never showed";
     EXPECT_FALSE(outlives.outlived) << "the chooser stayed open after its item was destroyed";
@@ -1720,49 +1784,47 @@ TEST_F(Destroy, TheChooserEndsWithItsItemWhateverTheDockDoesWhileItOpens) {
 // thread leaves its owner inactive (a leniency of Wine's hides both). So OnDestroy from
 // another thread (here the worker's, inside its own dock call) asks the menu's and the
 // dialog's thread to end them, and only that thread calls EndMenu and EndDialog.
+// Both go on to the test program's own imports, which no patch changes.
 struct EndCalls {
+  DWORD uiThread = GetCurrentThreadId();
   std::mutex mutex;
   std::vector<std::string> wrongThread;
   int endMenus = 0;
 };
-EndCalls g_ends;
-using EndMenuFn = BOOL(WINAPI*)();
-using EndDialogFn = BOOL(WINAPI*)(HWND, INT_PTR);
-EndMenuFn g_realEndMenu = nullptr;
-EndDialogFn g_realEndDialog = nullptr;
-DWORD g_uiThread = 0;
 BOOL WINAPI RecordingEndMenu() {
-  {
-    std::lock_guard<std::mutex> hold(g_ends.mutex);
-    ++g_ends.endMenus;
-    if (GetCurrentThreadId() != g_uiThread) g_ends.wrongThread.push_back("EndMenu");
+  if (EndCalls* e = Current<EndCalls>::Get()) {
+    std::lock_guard<std::mutex> hold(e->mutex);
+    ++e->endMenus;
+    if (GetCurrentThreadId() != e->uiThread) e->wrongThread.push_back("EndMenu");
   }
-  return g_realEndMenu();
+  return EndMenu();
 }
 BOOL WINAPI RecordingEndDialog(HWND dialog, INT_PTR result) {
-  {
-    std::lock_guard<std::mutex> hold(g_ends.mutex);
+  if (EndCalls* e = Current<EndCalls>::Get()) {
+    std::lock_guard<std::mutex> hold(e->mutex);
     if (GetWindowThreadProcessId(dialog, nullptr) != GetCurrentThreadId())
-      g_ends.wrongThread.push_back("EndDialog");
+      e->wrongThread.push_back("EndDialog");
   }
-  return g_realEndDialog(dialog, result);
+  return EndDialog(dialog, result);
 }
 
 void CALLBACK EndAMenuThatOutlives(HWND, UINT, UINT_PTR, DWORD) {
-  MenuDestroy& m = *g_menuDestroy;
-  if (++m.ticks == 100 && !m.outlived) {
-    m.outlived = true;
-    g_realEndMenu();
+  MenuDestroy* m = Current<MenuDestroy>::Get();
+  if (m && ++m->ticks == 100 && !m->outlived) {
+    m->outlived = true;
+    EndMenu();
   }
 }
 
 // A tick from the menu's or dialog's loop, once, whose worker destroys the item.
-DockletInstance* g_tickItem = nullptr;
-HWND g_tickWindow = nullptr;
-OnProcessMessageFn g_tickMessage = nullptr;
+struct OneTick {
+  DockletInstance* item;
+  HWND window;
+  OnProcessMessageFn message;
+};
 void CALLBACK TickOnce(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
-  g_tickMessage(g_tickItem, g_tickWindow, WM_TIMER, UpdateTimerId, 0);
+  if (OneTick* t = Current<OneTick>::Get()) t->message(t->item, t->window, WM_TIMER, UpdateTimerId, 0);
 }
 
 TEST_F(Destroy, FromAnotherThreadTheMenuAndDialogsAreEndedOnTheirOwn) {
@@ -1780,57 +1842,47 @@ TEST_F(Destroy, FromAnotherThreadTheMenuAndDialogsAreEndedOnTheirOwn) {
                         reinterpret_cast<const void*>(&RecordingEndDialog));
   ASSERT_TRUE(endMenu.active());
   ASSERT_TRUE(endDialog.active());
-  g_realEndMenu = endMenu.original<EndMenuFn>();
-  g_realEndDialog = endDialog.original<EndDialogFn>();
-  g_uiThread = GetCurrentThreadId();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DockletInstance* item = Create();
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
     ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
-    {
-      std::lock_guard<std::mutex> hold(g_ends.mutex);
-      g_ends.wrongThread.clear();
-    }
+    EndCalls ends;
     DestroyInside inside;
-    inside.function = "DockletSetLabel";
-    inside.thread = GetCurrentThreadId();
-    inside.onOtherThread = true;
     inside.item = item;
     inside.destroy = destroy_;
-    g_inside = &inside;
-    dockhost::SetHook(DestroyInsideTheCall);
-    g_tickItem = item;
-    g_tickWindow = window_.get();
-    g_tickMessage = message_;
-    MenuDestroy menuWatch;  // its timer ends a menu that outlives the item
-    menuWatch.item = nullptr;
-    if (c.ui == Menu) {
-      g_menuDestroy = &menuWatch;
-      SetForegroundWindow(window_.get());
-      SetTimer(nullptr, 0, 30, TickOnce);
-      UINT_PTR watchdog = SetTimer(nullptr, 0, 30, EndAMenuThatOutlives);
-      POINT cursor = {10, 10};
-      SIZE size = {128, 128};
-      EXPECT_EQ(click(item, &cursor, &size), TRUE);
-      KillTimer(nullptr, watchdog);
-      g_menuDestroy = nullptr;
-      EXPECT_FALSE(menuWatch.outlived) << "the menu stayed open after its item was destroyed";
-    } else {
-      DialogScript script(c.ui == About ? AboutCaption : ConfigureCaption,
-                          {[&](HWND) { SetTimer(nullptr, 0, 10, TickOnce); }});
-      EXPECT_EQ(c.ui == About ? about(item) : configure(item), 0);
-      EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+    OneTick tick = {item, window_.get(), message_};
+    {
+      const Current<EndCalls> recording(&ends);
+      const Current<OneTick> ticking(&tick);
+      dockhost::SetHook(
+          DestroyingInside(&inside, {"DockletSetLabel", 1, GetCurrentThreadId(), true}));
+      if (c.ui == Menu) {
+        MenuDestroy menuWatch;  // its timer ends a menu that outlives the item
+        const Current<MenuDestroy> watching(&menuWatch);
+        SetForegroundWindow(window_.get());
+        SetTimer(nullptr, 0, 30, TickOnce);
+        UINT_PTR watchdog = SetTimer(nullptr, 0, 30, EndAMenuThatOutlives);
+        POINT cursor = {10, 10};
+        SIZE size = {128, 128};
+        EXPECT_EQ(click(item, &cursor, &size), TRUE);
+        KillTimer(nullptr, watchdog);
+        EXPECT_FALSE(menuWatch.outlived) << "the menu stayed open after its item was destroyed";
+      } else {
+        DialogScript script(c.ui == About ? AboutCaption : ConfigureCaption,
+                            {[&](HWND) { SetTimer(nullptr, 0, 10, TickOnce); }});
+        EXPECT_EQ(c.ui == About ? about(item) : configure(item), 0);
+        EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+      }
+      dockhost::SetHook(nullptr);
     }
-    dockhost::SetHook(nullptr);
-    g_inside = nullptr;
     EXPECT_TRUE(inside.done) << "the worker was never asked for its label";
     {
-      std::lock_guard<std::mutex> hold(g_ends.mutex);
+      std::lock_guard<std::mutex> hold(ends.mutex);
       std::string wrong;
-      for (const std::string& w : g_ends.wrongThread) wrong += w + " ";
-      EXPECT_TRUE(g_ends.wrongThread.empty()) << "ended from another thread: " << wrong;
+      for (const std::string& w : ends.wrongThread) wrong += w + " ";
+      EXPECT_TRUE(ends.wrongThread.empty()) << "ended from another thread: " << wrong;
     }
     ExpectFreedAndUntouched(item);
     dockhost::Reset();
@@ -1840,19 +1892,25 @@ TEST_F(Destroy, FromAnotherThreadTheMenuAndDialogsAreEndedOnTheirOwn) {
 
 // A menu of the item opened from inside its own menu's loop (a dock that forwards a
 // right click from there) and closed again: OnDestroy still ends the outer one.
-OnClickFn g_click = nullptr;
-int g_menuDepth = 0;
-int g_endMenusAtDestroy = -1;
+struct MenuInMenu {
+  DockletInstance* item = nullptr;
+  OnDestroyFn destroy = nullptr;
+  OnClickFn click = nullptr;
+  EndCalls ends;
+  int depth = 0;
+  int endMenusAtDestroy = -1;
+};
 BOOL WINAPI OpensAnotherMenuThenDestroys(HMENU, UINT, int, int, int, HWND window, const RECT*) {
-  if (++g_menuDepth == 1) {
+  MenuInMenu* m = Current<MenuInMenu>::Get();
+  if (++m->depth == 1) {
     POINT cursor = {0, 0};
     SIZE size = {128, 128};
-    g_click(g_menuItem, &cursor, &size);
-    const int before = g_ends.endMenus;
-    g_destroy(g_menuItem, window);
-    g_endMenusAtDestroy = g_ends.endMenus - before;
+    m->click(m->item, &cursor, &size);
+    const int before = m->ends.endMenus;
+    m->destroy(m->item, window);
+    m->endMenusAtDestroy = m->ends.endMenus - before;
   }
-  --g_menuDepth;
+  --m->depth;
   return 0;
 }
 
@@ -1864,23 +1922,22 @@ TEST_F(Destroy, AMenuInsideTheMenuLeavesTheOuterOneToBeEnded) {
                       reinterpret_cast<const void*>(&RecordingEndMenu));
   ASSERT_TRUE(track.active());
   ASSERT_TRUE(endMenu.active());
-  g_realEndMenu = endMenu.original<EndMenuFn>();
-  g_uiThread = GetCurrentThreadId();
   DockletInstance* item = Create();
   ASSERT_NE(item, nullptr);
-  g_menuItem = item;
-  g_destroy = destroy_;
-  g_click = click;
-  g_endMenusAtDestroy = -1;
-  POINT cursor = {0, 0};
-  SIZE size = {128, 128};
-  EXPECT_EQ(click(item, &cursor, &size), TRUE);
-  EXPECT_EQ(g_endMenusAtDestroy, 1) << "OnDestroy did not end the outer menu";
+  MenuInMenu menus;
+  menus.item = item;
+  menus.destroy = destroy_;
+  menus.click = click;
+  {
+    const Current<MenuInMenu> current(&menus);
+    const Current<EndCalls> recording(&menus.ends);
+    POINT cursor = {0, 0};
+    SIZE size = {128, 128};
+    EXPECT_EQ(click(item, &cursor, &size), TRUE);
+  }
+  EXPECT_EQ(menus.endMenusAtDestroy, 1) << "OnDestroy did not end the outer menu";
   ExpectFreedAndUntouched(item);
-  int locks = 0;
-  for (const dockhost::Call& call : dockhost::CallsOf("DockletLockMouseEffect"))
-    locks += call.flag ? 1 : -1;
-  EXPECT_EQ(locks, 0) << "the mouse effect was left locked";
+  EXPECT_TRUE(MouseLocksInPairs()) << "the mouse effect was left locked";
 }
 
 // ---- a docklet window that is a child window ----
@@ -1937,18 +1994,14 @@ TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
     HWND child = CreateWindowExW(0, L"STATIC", L"docklet", WS_CHILD | WS_VISIBLE, 0, 0, 128, 128,
                                  window_.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(child, nullptr);
-    DockletInstance* item = create_(child, Docklet(), nullptr, nullptr);
+    DockletInstance* item = Create(child);
     ASSERT_NE(item, nullptr);
-    {
-      std::lock_guard<std::mutex> hold(g_quarantine.mutex);
-      g_quarantine.watched.push_back(item);
-    }
     ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, child));
-    g_destroy = destroy_;
     ChooserDestroy watch;
     watch.item = item;
     watch.owner = window_.get();  // the chooser's owner, as the platform makes it
-    g_chooserDestroy = &watch;
+    watch.destroy = destroy_;
+    std::unique_ptr<Current<ChooserDestroy>> watching(new Current<ChooserDestroy>(&watch));
     UINT_PTR chooserTimer = 0;
     DockDialog dock;
     dock.item = item;
@@ -1974,7 +2027,7 @@ TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
                         }});
     EXPECT_EQ(isAbout ? about(item) : configure(item), 0);
     if (chooserTimer) KillTimer(nullptr, chooserTimer);
-    g_chooserDestroy = nullptr;
+    watching.reset();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut()) << "the item's dialog stayed open after its destruction";
     if (c.dialog == Chooser) {

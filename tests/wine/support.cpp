@@ -238,6 +238,66 @@ const dockhost::DockletExports& Exports() {
 }
 }  // namespace
 
+// ---- acting inside one of the dock's calls ----
+
+const DockCall DialogOpeningCalls[2] = {{"DockletGetRootFolder", 1},
+                                        {"DockletGetRelativeFolder", 1}};
+const DockCall SetSwitchCalls[6] = {
+    {"DockletGetRelativeFolder", 2}, {"DockletSetImageFile", 1},
+    {"DockletGetRootFolder", 2},     {"DockletGetRelativeFolder", 3},
+    {"DockletLoadGDIPlusImage", 1},  {"DockletLoadGDIPlusImage", 10},
+};
+
+InsideCall Inside(const DockCall& call, DWORD thread, bool otherThreads) {
+  InsideCall at;
+  at.function = call.function;
+  at.nth = call.nth;
+  at.thread = thread;
+  at.otherThreads = otherThreads;
+  return at;
+}
+
+std::string Named(const InsideCall& at) {
+  return at.function + " #" + std::to_string(at.nth) +
+         (at.otherThreads ? " of another thread" : "");
+}
+
+std::function<void(const dockhost::Call&)> ActInside(
+    const InsideCall& at, std::function<void(const dockhost::Call&)> act,
+    std::function<void(const dockhost::Call&)> each) {
+  // Counted as long as the hook lives, from any thread. `each` also sees the calls made
+  // inside `act` (OnDestroy's own), none after it.
+  auto seen = std::make_shared<std::atomic<int>>(0);
+  auto acting = std::make_shared<std::atomic<bool>>(false);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  return [=](const dockhost::Call& call) {
+    if (*done) return;
+    if (each) each(call);
+    if (*acting || call.function != at.function) return;
+    if (at.thread && (call.thread == at.thread) == at.otherThreads) return;
+    if (++*seen != at.nth) return;
+    *acting = true;
+    act(call);
+    *done = true;
+  };
+}
+
+// ---- the dock's own dialogs ----
+
+DockDialogTemplate::DockDialogTemplate(const wchar_t* caption, DWORD style, short width,
+                                       short height) {
+  static_assert(sizeof(DLGTEMPLATE) == 18, "the template's header is packed");
+  auto header = reinterpret_cast<DLGTEMPLATE*>(words_);
+  header->style = style;
+  header->cx = width;
+  header->cy = height;
+  // After the header: no menu, the dialog class, then the caption.
+  WORD* at = words_ + sizeof(DLGTEMPLATE) / sizeof(WORD) + 2;
+  WORD* const end = words_ + sizeof words_ / sizeof words_[0] - 1;
+  for (const wchar_t* c = caption; *c && at < end; ++c) *at++ = static_cast<WORD>(*c);
+  *at = 0;
+}
+
 // ---- after OnDestroy ----
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,71 @@ template <typename Fn>
 Fn DockletExport(const char* name) {
   return dockhost::ExportOf<Fn>(Docklet(), name);
 }
+
+// ---- the test's own record, for callbacks without a context ----
+
+// A patched import, a window hook or a timer gets no pointer of the test's own: it finds
+// the record of the test under way here, set for the scope of one Current. One record of
+// a type at a time; null outside the scope (a late call on another thread finds none).
+template <typename Record>
+class Current {
+ public:
+  explicit Current(Record* record) { Slot().store(record); }
+  ~Current() { Slot().store(nullptr); }
+  Current(const Current&) = delete;
+  Current& operator=(const Current&) = delete;
+  static Record* Get() { return Slot().load(); }
+
+ private:
+  static std::atomic<Record*>& Slot() {
+    static std::atomic<Record*> slot{nullptr};
+    return slot;
+  }
+};
+
+// ---- acting inside one of the dock's calls ----
+
+// One call of a dock function: its nth in the life of what is driven.
+struct DockCall {
+  const char* function;
+  int nth;
+};
+// The configuration dialog's dock calls, in its order. Its opening asks the root folder,
+// then the relative one; OK with another set then asks the relative folder for the
+// background, hands the background over, asks both folders again and loads each picture
+// (the first and the tenth of them here).
+extern const DockCall DialogOpeningCalls[2];
+extern const DockCall SetSwitchCalls[6];
+
+// Where a test acts: inside the nth call of `function` made on `thread` (any thread's when
+// 0), or with `otherThreads` on any thread but `thread` (a worker's).
+struct InsideCall {
+  std::string function;
+  int nth = 1;
+  DWORD thread = 0;
+  bool otherThreads = false;
+};
+InsideCall Inside(const DockCall& call, DWORD thread, bool otherThreads = false);
+// "DockletGetRootFolder #2", and the thread it is counted on.
+std::string Named(const InsideCall& at);
+
+// A dock hook (dockhost::SetHook) that runs `act` inside the call `at` names, once; and
+// `each`, when given, first inside every call up to that one.
+std::function<void(const dockhost::Call&)> ActInside(
+    const InsideCall& at, std::function<void(const dockhost::Call&)> act,
+    std::function<void(const dockhost::Call&)> each = nullptr);
+
+// ---- the dock's own dialogs ----
+
+// A dialog template of the dock's own, built in memory: a caption and a size, no controls.
+class DockDialogTemplate {
+ public:
+  DockDialogTemplate(const wchar_t* caption, DWORD style, short width, short height);
+  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_); }
+
+ private:
+  alignas(4) WORD words_[64] = {};
+};
 
 // ---- what an item may do once its OnDestroy has returned ----
 
