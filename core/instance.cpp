@@ -5,6 +5,11 @@ DockletInstance* NewInstanceRecord() {
   auto instance = static_cast<DockletInstance*>(
       HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(DockletInstance)));
   if (!instance) return nullptr;
+  instance->workChanged = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!instance->workChanged) {
+    HeapFree(GetProcessHeap(), 0, instance);
+    return nullptr;
+  }
   InitializeCriticalSection(&instance->lock);
   InitializeCriticalSection(&instance->workerLock);
   return instance;
@@ -14,6 +19,7 @@ void FreeInstanceRecord(DockletInstance* instance) {
   if (!instance) return;
   DeleteCriticalSection(&instance->workerLock);
   DeleteCriticalSection(&instance->lock);
+  CloseHandle(instance->workChanged);
   HeapFree(GetProcessHeap(), 0, instance);
 }
 

@@ -17,18 +17,18 @@ enum {
   DigitCount = 10,
 };
 
-struct MsvcImage;  // platform/msvc_image.h
+struct MsvcImage;    // platform/msvc_image.h
+struct OpenUiEntry;  // ui/open_ui.h: one open menu or dialog
+struct ItemWork;     // update/item_life.h: one dock call in flight off the worker's thread
 
-// One of the item's menus or dialogs while it is open (ui/open_ui.h keeps them).
-struct OpenUiEntry {
-  HWND window;      // what ends it, on its own thread; none until a dialog's window is made
-  UINT endMessage;  // sent (on its own thread) or posted (from any other) to `window`
-  WPARAM endWParam;
-  DWORD thread;  // the thread whose modal loop runs it
-  int kind;      // OpenUiKind (ui/open_ui.h)
-  int ended;     // OnDestroy has asked it to end
-  OpenUiEntry* next;
+// One set's pictures, as the host loaded them; each or none.
+struct PictureSet {
+  MsvcImage* digits[DigitCount];
+  MsvcImage* gloss;
 };
+
+// What the update worker is doing, as OnDestroy needs to know it (update/worker.cpp).
+enum WorkerStage { WorkerBetweenSteps, WorkerCallingHost, WorkerDrawing };
 
 struct DockletInstance {
   HWND dockletWindow;
@@ -48,20 +48,32 @@ struct DockletInstance {
 
   // Below the host-visible fields: the locks and bookkeeping; update/worker.cpp has the rule.
   CRITICAL_SECTION lock;  // the settings and pictures
-  // workerThread, updatePending, holders, openUi and mouseLocksOwed; never held long.
+  // The bookkeeping: workerThread, workerStage, updatePending, destroying's setting,
+  // holders, openUi and work; never held long, never held while `lock` is taken.
   CRITICAL_SECTION workerLock;
   int updatePending;  // a start was asked for while a worker ran
-  // OnDestroy has begun: nothing more is stored or asked of the host (update/item_life.h).
+  int workerStage;    // WorkerStage of the running worker
+  // OnDestroy has begun: nothing more starts, is stored or is asked of the host
+  // (update/item_life.h). Set under workerLock; read anywhere.
   volatile LONG destroying;
   int holders;          // holds besides the host's (update/item_life.h)
   OpenUiEntry* openUi;  // the item's open menus and dialogs, innermost first
-  int mouseLocksOwed;   // DockletLockMouseEffect(TRUE) calls of open menus, not yet undone
+  ItemWork* work;       // dock calls in flight on threads other than the worker's
+  // Set whenever a worker or a dock call in flight lets go, for OnDestroy's wait.
+  HANDLE workChanged;
+
   // Under `lock`: bumped by each set load begun, so an overtaken load knows to give way.
   volatile LONG imageSetGeneration;
+  // Under `lock`, while a set is switched: the new pictures loaded so far and the old ones
+  // still to be given back, kept here so that OnDestroy gives them back with the slots'.
+  PictureSet incoming;
+  MsvcImage* outgoing[2 * (DigitCount + 1)];
+  int switchingSet;        // a load is filling `incoming`: a tick leaves the face as it is
   ULONG_PTR gdiplusToken;  // this item's own GDI+ startup, 0 when it failed
 };
 
-// Zero-filled, locks ready; the host's until marked as going away. Null when out of memory.
+// Zero-filled, locks ready; the host's until marked as going away. Null when out of memory
+// or out of kernel objects.
 DockletInstance* NewInstanceRecord();
 void FreeInstanceRecord(DockletInstance* instance);
 

@@ -44,7 +44,10 @@ void WINAPI OnDestroy(DockletInstance* instance, HWND /*docklet: the record's ow
 
 BOOL WINAPI OnExportFiles(DockletInstance* instance, char* output, int iteration) {
   if (!instance) return FALSE;
-  ItemHold keep(instance);  // the host may destroy the item inside its folder answer
+  // Entered with the going-away mark read: the host may destroy the item inside its folder
+  // answer, or on another thread meanwhile.
+  const HostCall call(instance);
+  if (!call.entered()) return FALSE;
   return ExportImageSetFolder(instance, output, iteration) ? TRUE : FALSE;
 }
 

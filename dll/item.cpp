@@ -36,17 +36,19 @@ void DestroyItem(DockletInstance* instance) {
   // The timer would otherwise keep ticking for a record that no longer exists, and a
   // host that forwards one more tick would hand us freed memory.
   StopUpdateTimer(instance);
-  // The record stays for the steps below; whoever lets go last (this thread, a worker or
-  // an open dialog) releases the pictures and GDI+ and frees the record.
+  // The record stays for the steps below; whoever lets go last (this thread, a worker, a
+  // dock call under way or an open dialog) ends the item.
   ItemHold whileDestroying(instance);
-  // Marks the item as going away before anything else, so that neither a worker nor a
-  // menu or dialog of the item open further up this thread's stack stores or asks more.
-  const int mouseLocksOwed = MarkItemGoingAway(instance);
+  // One step under the worker lock: from here on nothing of the item starts on any
+  // thread, and all that had started is on the record's lists for the steps below.
+  if (!MarkItemGoingAway(instance)) return;  // a second OnDestroy: the first one ends it
   EndOpenUi(instance);
-  // What the item's open menus took from the host is given back before OnDestroy
-  // returns, since after it they may ask nothing of the host.
-  for (int i = 0; i < mouseLocksOwed; ++i) HostLockMouseEffect(instance->dockletWindow, FALSE);
-  // Bounded: a worker stuck in a call that the host never answers keeps the record
-  // and ends the item itself once the call returns.
-  StopUpdateWorker(instance);
+  // Bounded, and not for work that may be waiting for this very thread: the worker and
+  // other threads' dock calls, which then end the item themselves once back.
+  WaitForItemWork(instance, DestroyWaitMs);
+  // After every lock call that has returned, as the host expects them: lock, then unlock.
+  GiveBackMouseLocks(instance);
+  // The host's pictures go back now, on this thread, unless a worker still draws with
+  // them; then its end gives them back.
+  if (!WorkerIsDrawing(instance)) ReleaseImageSet(instance);
 }

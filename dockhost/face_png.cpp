@@ -45,8 +45,7 @@ GpBitmap* ComposeDockIcon(const char* backgroundPath, GpImage* face, int size) {
 }
 
 bool WriteDockIconPng(const char* backgroundPath, GpImage* face, int size, const char* pngPath) {
-  OwnedBitmap icon;
-  *icon.out() = ComposeDockIcon(backgroundPath, face, size);
+  const OwnedBitmap icon(ComposeDockIcon(backgroundPath, face, size));
   return icon.get() && SavePng(icon.get(), pngPath);
 }
 

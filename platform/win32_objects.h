@@ -1,17 +1,23 @@
 // Owners of Win32 handles, for the docklet and our dock alike (GDI+'s: gdiplus_objects.h).
+//
+// An owner's constructor only takes over what it is given, so `OwnedWindow w(hwnd)` is
+// always "destroy this window when w goes". What acquires a handle as it is made (GetDC,
+// BeginPaint, SelectObject, a canvas's memory DC) is a function returning the owner:
+// GetDcOf, BeginPaintOf, SelectInto, CompatibleCanvas.
 #pragma once
 #include <windows.h>
 
-// Move-only. Traits gives Value, None() (held when empty), Held(v), Take(constructor's
-// arguments), Get(v) for get() and Close(v).
+#include <utility>
+
+// Move-only. Traits gives Value, None() (held when empty), Held(v), Get(v) for get() and
+// Close(v).
 template <typename Traits>
 class Owner {
  public:
   typedef typename Traits::Value Value;
 
   Owner() : value_(Traits::None()) {}
-  template <typename First, typename... Rest>
-  explicit Owner(First first, Rest... rest) : value_(Traits::Take(first, rest...)) {}
+  explicit Owner(Value value) : value_(value) {}
   ~Owner() { reset(); }
   Owner(Owner&& other) noexcept : value_(other.release()) {}
   Owner& operator=(Owner&& other) noexcept {
@@ -49,7 +55,6 @@ struct ClosedBy {
   typedef Handle Value;
   static Handle None() { return nullptr; }
   static bool Held(Handle h) { return h != nullptr; }
-  static Handle Take(Handle h) { return h; }
   static Handle Get(Handle h) { return h; }
   static void Close(Handle h) { Closer(h); }
 };
@@ -69,7 +74,6 @@ struct WindowDcTraits {
   };
   static Value None() { return {nullptr, nullptr}; }
   static bool Held(const Value& v) { return v.dc != nullptr; }
-  static Value Take(HWND window) { return {window, GetDC(window)}; }
   static HDC Get(const Value& v) { return v.dc; }
   static void Close(const Value& v) { ReleaseDC(v.window, v.dc); }
 };
@@ -82,11 +86,6 @@ struct PaintDcTraits {
   };
   static Value None() { return {}; }
   static bool Held(const Value& v) { return v.window != nullptr; }
-  static Value Take(HWND window) {
-    Value v = {window, {}, nullptr};
-    v.dc = BeginPaint(window, &v.paint);
-    return v;
-  }
   static HDC Get(const Value& v) { return v.dc; }
   static void Close(const Value& v) { EndPaint(v.window, &v.paint); }
 };
@@ -99,7 +98,6 @@ struct SelectionTraits {
   };
   static Value None() { return {nullptr, nullptr}; }
   static bool Held(const Value& v) { return v.replaced != nullptr; }
-  static Value Take(HDC dc, HGDIOBJ object) { return {dc, SelectObject(dc, object)}; }
   static HGDIOBJ Get(const Value& v) { return v.replaced; }
   static void Close(const Value& v) { SelectObject(v.dc, v.replaced); }
 };
@@ -114,28 +112,49 @@ typedef Owner<ClosedBy<HWND, DestroyWindow>> OwnedWindow;
 typedef Owner<ClosedBy<HBITMAP, DeleteObject>> OwnedGdiBitmap;
 typedef Owner<ClosedBy<HGDIOBJ, DeleteObject>> OwnedGdiObject;
 typedef Owner<ClosedBy<HDC, DeleteDC>> OwnedMemoryDc;  // from CreateCompatibleDC
-typedef Owner<WindowDcTraits> WindowDc;                // WindowDc dc(window)
-typedef Owner<PaintDcTraits> PaintDc;                  // PaintDc dc(window)
-typedef Owner<SelectionTraits> Selection;              // Selection font(dc, font)
+typedef Owner<WindowDcTraits> WindowDc;                // from GetDcOf
+typedef Owner<PaintDcTraits> PaintDc;                  // from BeginPaintOf
+typedef Owner<SelectionTraits> Selection;              // from SelectInto
 
-// A w x h bitmap compatible with `like`, selected into a memory DC of its own: draw on
-// dc(), then read bitmap() once the canvas is gone or deselect() has run.
-class MemoryCanvas {
- public:
-  MemoryCanvas(HDC like, int w, int h)
-      : dc_(CreateCompatibleDC(like)), bitmap_(CreateCompatibleBitmap(like, w, h)) {
-    if (dc_.valid() && bitmap_.valid()) selected_ = Selection(dc_.get(), bitmap_.get());
-  }
+// GetDC(window): its client area's DC, or the screen's for null.
+inline WindowDc GetDcOf(HWND window) { return WindowDc({window, GetDC(window)}); }
 
-  bool ok() const { return selected_.valid(); }
-  HDC dc() const { return dc_.get(); }
-  HBITMAP bitmap() const { return bitmap_.get(); }
-  // Takes the bitmap out of the DC, as GDI+ wants before it reads one.
-  void deselect() { selected_.reset(); }
+// BeginPaint(window), for WM_PAINT; EndPaint when the owner goes.
+inline PaintDc BeginPaintOf(HWND window) {
+  PaintDc::Value v = {window, {}, nullptr};
+  v.dc = BeginPaint(window, &v.paint);
+  return PaintDc(v);
+}
 
- private:
+// SelectObject(dc, object); get() is the object it replaced, which goes back in.
+inline Selection SelectInto(HDC dc, HGDIOBJ object) {
+  return Selection({dc, SelectObject(dc, object)});
+}
+
+// A bitmap selected into a memory DC of its own: draw on dc, then read bitmap once the
+// canvas is gone or deselect() has run. Made by CompatibleCanvas or CanvasOf.
+struct MemoryCanvas {
   // In this order, so that the bitmap leaves the DC, then goes, then the DC.
-  OwnedMemoryDc dc_;
-  OwnedGdiBitmap bitmap_;
-  Selection selected_;
+  OwnedMemoryDc dc;
+  OwnedGdiBitmap bitmap;
+  Selection selected;
+
+  bool ok() const { return selected.valid(); }
+  // Takes the bitmap out of the DC, as GDI+ wants before it reads one.
+  void deselect() { selected.reset(); }
 };
+
+// `bitmap` selected into a new memory DC compatible with `like` (null: the screen).
+inline MemoryCanvas CanvasOf(OwnedGdiBitmap bitmap, HDC like = nullptr) {
+  MemoryCanvas canvas;
+  canvas.dc.reset(CreateCompatibleDC(like));
+  canvas.bitmap = std::move(bitmap);
+  if (canvas.dc.valid() && canvas.bitmap.valid())
+    canvas.selected = SelectInto(canvas.dc.get(), canvas.bitmap.get());
+  return canvas;
+}
+
+// A w x h bitmap compatible with `like`, on a memory DC compatible with it.
+inline MemoryCanvas CompatibleCanvas(HDC like, int w, int h) {
+  return CanvasOf(OwnedGdiBitmap(CreateCompatibleBitmap(like, w, h)), like);
+}

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <iterator>
+
 #include "core/ansi_text.h"
 #include "core/host_services.h"
 #include "platform/msvc_image.h"
@@ -20,26 +22,55 @@ bool FileExists(const char* path) {
   return search.valid();
 }
 
-void DeletePictures(ImageSetPictures* pictures) {
-  for (MsvcImage*& digit : pictures->digits) {
-    DeleteMsvcImage(digit);
-    digit = nullptr;
+// Moves every picture of `from` into `to`, leaving `from` empty; the caller holds the lock.
+void MoveInto(PictureSet* to, PictureSet* from) {
+  for (int digit = 0; digit < DigitCount; ++digit) {
+    to->digits[digit] = from->digits[digit];
+    from->digits[digit] = nullptr;
   }
-  DeleteMsvcImage(pictures->gloss);
+  to->gloss = from->gloss;
+  from->gloss = nullptr;
+}
+
+// Puts `picture` among those to be given back; false, and it stays the caller's to give
+// back at once, when there is no room left (loads overtaken many times over).
+bool Retire(DockletInstance* instance, MsvcImage* picture) {
+  if (!picture) return true;
+  for (MsvcImage*& slot : instance->outgoing) {
+    if (slot) continue;
+    slot = picture;
+    return true;
+  }
+  return false;
+}
+
+// The slots' pictures as the record holds them, as one set.
+PictureSet TakeSlots(DockletInstance* instance) {
+  PictureSet held;
+  for (int digit = 0; digit < DigitCount; ++digit) {
+    held.digits[digit] = instance->digitImages[digit];
+    instance->digitImages[digit] = nullptr;
+  }
+  held.gloss = instance->glossImage;
+  instance->glossImage = nullptr;
+  return held;
+}
+
+void FillSlots(DockletInstance* instance, PictureSet* pictures) {
+  for (int digit = 0; digit < DigitCount; ++digit) {
+    instance->digitImages[digit] = pictures->digits[digit];
+    pictures->digits[digit] = nullptr;
+  }
+  instance->glossImage = pictures->gloss;
   pictures->gloss = nullptr;
 }
 
-// Swaps the record's slots with `pictures`. The caller holds the lock.
-void SwapSlots(DockletInstance* instance, ImageSetPictures* pictures) {
-  for (int digit = 0; digit < DigitCount; ++digit) {
-    MsvcImage* held = instance->digitImages[digit];
-    instance->digitImages[digit] = pictures->digits[digit];
-    pictures->digits[digit] = held;
-  }
-  MsvcImage* held = instance->glossImage;
-  instance->glossImage = pictures->gloss;
-  pictures->gloss = held;
+// Of the set's eleven, the gloss last.
+MsvcImage** PictureAt(PictureSet* set, int i) {
+  return i < DigitCount ? &set->digits[i] : &set->gloss;
 }
+enum { SetPictureCount = DigitCount + 1 };
+enum { OutgoingCapacity = sizeof DockletInstance::outgoing / sizeof(MsvcImage*) };
 
 LONG GenerationOf(DockletInstance* instance) {
   return InterlockedCompareExchange(&instance->imageSetGeneration, 0, 0);
@@ -66,6 +97,7 @@ bool ReadDockletFolder(DockletInstance* instance, const ImageSetLoad* load,
   const bool rootFits = HostGetRootFolder(instance->dockletWindow, root);
   if (Stopped(instance, load)) return false;
   const bool relativeFits = HostGetRelativeFolder(instance->dockletWindow, relative);
+  if (Stopped(instance, load)) return false;
   return rootFits && relativeFits && JoinPath(folder, root, relative);
 }
 
@@ -84,25 +116,54 @@ void HandOverBackground(DockletInstance* instance, const char* folder, bool name
   HostSetImageFile(instance->dockletWindow, path);
 }
 
-// The set's pictures as the host loads them. Stopped half-way, the pictures loaded so far
-// are kept, for the caller to install or give back.
-ImageSetPictures LoadPictures(DockletInstance* instance, const ImageSetLoad& load) {
-  ImageSetPictures loaded = {};
-  char folder[HostFolderCapacity];
-  if (!ReadDockletFolder(instance, &load, folder)) return loaded;
-  auto load1 = [&](const char* fileName) -> MsvcImage* {
-    char path[PathCapacity];
-    if (!JoinPath(path, folder, load.folder, fileName)) return nullptr;
-    if (!FileExists(path) || LoadStopped(instance, load)) return nullptr;
-    return HostLoadGdiplusImage(path);
-  };
-  for (int digit = 0; digit < DigitCount; ++digit) {
-    char fileName[] = "\\0.png";
-    fileName[1] = static_cast<char>('0' + digit);
-    loaded.digits[digit] = load1(fileName);
+// Gives back the pictures waiting to go, one at a time, each taken out under the lock and
+// deleted outside it (deleting runs the host's code). Left for OnDestroy or a later load
+// once this one stops.
+void GiveBackOutgoing(DockletInstance* instance, const ImageSetLoad& load) {
+  for (;;) {
+    MsvcImage* picture = nullptr;
+    {
+      InstanceLock lock(instance);
+      if (LoadStopped(instance, load)) return;
+      for (MsvcImage*& slot : instance->outgoing) {
+        if (!slot) continue;
+        picture = slot;
+        slot = nullptr;
+        break;
+      }
+    }
+    if (!picture) return;
+    DeleteMsvcImage(picture);
   }
-  loaded.gloss = load1("\\gloss.png");
-  return loaded;
+}
+
+// The set's pictures as the host loads them, each into `incoming` as it comes. One that
+// comes back after the load stopped (the item went away, or another load began, inside
+// that very call) is given back at once: nothing else can reach it.
+void LoadPictures(DockletInstance* instance, const ImageSetLoad& load) {
+  char folder[HostFolderCapacity];
+  if (!ReadDockletFolder(instance, &load, folder)) return;
+  for (int i = 0; i < SetPictureCount; ++i) {
+    char digitName[] = "\\0.png";
+    digitName[1] = static_cast<char>('0' + i);
+    const char* fileName = i < DigitCount ? digitName : "\\gloss.png";
+    char path[PathCapacity];
+    if (!JoinPath(path, folder, load.folder, fileName) || !FileExists(path)) continue;
+    if (LoadStopped(instance, load)) return;
+    MsvcImage* picture = HostLoadGdiplusImage(path);
+    bool kept = false;
+    {
+      InstanceLock lock(instance);
+      if (!LoadStopped(instance, load)) {
+        *PictureAt(&instance->incoming, i) = picture;
+        kept = true;
+      }
+    }
+    if (!kept) {
+      DeleteMsvcImage(picture);
+      return;
+    }
+  }
 }
 }  // namespace
 
@@ -112,23 +173,33 @@ bool DockletFolder(DockletInstance* instance, char (&folder)[HostFolderCapacity]
 
 ImageSetLoad BeginImageSetLoad(DockletInstance* instance) {
   ImageSetLoad load = {};
-  SwapSlots(instance, &load.old);
+  // The slots' set and what an overtaken load had brought in so far, all to be given back.
+  PictureSet leaving[2] = {TakeSlots(instance), {}};
+  MoveInto(&leaving[1], &instance->incoming);
+  MsvcImage* noRoom[2 * SetPictureCount] = {};
+  int unplaced = 0;
+  for (PictureSet& set : leaving)
+    for (int i = 0; i < SetPictureCount; ++i)
+      if (!Retire(instance, *PictureAt(&set, i))) noRoom[unplaced++] = *PictureAt(&set, i);
+  // Past any room of the record's only after loads overtaken several times over: those
+  // stay where they were and go at the next load or the item's end.
+  for (int i = 0; i < unplaced; ++i) *PictureAt(&instance->incoming, i) = noRoom[i];
+  instance->switchingSet = 1;
   load.generation = InterlockedIncrement(&instance->imageSetGeneration);
   load.named = NarrowedSetName(instance, load.folder);
   return load;
 }
 
-void FinishImageSetLoad(DockletInstance* instance, ImageSetLoad* load, bool withBackground) {
-  DeletePictures(&load->old);
-  if (withBackground) HandOverBackground(instance, load->folder, load->named, load);
-  ImageSetPictures loaded = LoadPictures(instance, *load);
-  {
-    InstanceLock lock(instance);
-    // Overtaken, this load's pictures go back; current, they enter the slots together,
-    // also for an item going away, whose end releases them.
-    if (GenerationOf(instance) == load->generation) SwapSlots(instance, &loaded);
-  }
-  DeletePictures(&loaded);
+void FinishImageSetLoad(DockletInstance* instance, const ImageSetLoad& load, bool withBackground) {
+  GiveBackOutgoing(instance, load);
+  if (withBackground) HandOverBackground(instance, load.folder, load.named, &load);
+  LoadPictures(instance, load);
+  InstanceLock lock(instance);
+  // Overtaken, `incoming` is the later load's; current, its pictures enter the slots
+  // together, also for an item going away, whose end gives them back.
+  if (GenerationOf(instance) != load.generation) return;
+  FillSlots(instance, &instance->incoming);
+  instance->switchingSet = 0;
 }
 
 namespace {
@@ -139,7 +210,7 @@ void LoadStoredSet(DockletInstance* instance, bool withBackground) {
     InstanceLock lock(instance);
     load = BeginImageSetLoad(instance);
   }
-  FinishImageSetLoad(instance, &load, withBackground);
+  FinishImageSetLoad(instance, load, withBackground);
 }
 }  // namespace
 
@@ -149,16 +220,26 @@ void SwitchImageSet(DockletInstance* instance) { LoadStoredSet(instance, true); 
 
 void ReleaseImageSet(DockletInstance* instance) {
   if (!instance) return;
-  ImageSetPictures held = {};
+  PictureSet held[2];
+  MsvcImage* leaving[OutgoingCapacity];
   {
     InstanceLock lock(instance);
-    SwapSlots(instance, &held);
+    held[0] = TakeSlots(instance);
+    held[1] = {};
+    MoveInto(&held[1], &instance->incoming);
+    for (int i = 0; i < OutgoingCapacity; ++i) {
+      leaving[i] = instance->outgoing[i];
+      instance->outgoing[i] = nullptr;
+    }
+    instance->switchingSet = 0;
   }
-  DeletePictures(&held);
+  for (PictureSet& set : held)
+    for (int i = 0; i < SetPictureCount; ++i) DeleteMsvcImage(*PictureAt(&set, i));
+  for (MsvcImage* picture : leaving) DeleteMsvcImage(picture);
 }
 
 void ApplyBackground(DockletInstance* instance) {
-  if (!instance) return;
+  if (!instance || IsDestroying(instance)) return;
   char folder[ImagesFolderCapacity];
   bool named;
   {

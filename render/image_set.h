@@ -4,35 +4,38 @@
 // OK, OnDestroy). So no host call is made under the instance's lock, and the record is
 // whole at each: old pictures leave their slots at once, new ones enter together at the
 // end, and a load overtaken by another gives its pictures back rather than mix two sets.
+// Pictures on their way in or out stay in the record (`incoming`, `outgoing`), so that
+// OnDestroy gives back every picture of the host's before it returns.
+//
+// Each function that calls the host is called with a HostCall of the item entered
+// (update/item_life.h), so OnDestroy on another thread waits for it; only creation, before
+// the host has the record, and tools that drive a record of their own call without one.
 #pragma once
 #include "core/instance.h"
 
-struct ImageSetPictures {
-  MsvcImage* digits[DigitCount];
-  MsvcImage* gloss;
-};
-
 // Begun under the caller's lock (BeginImageSetLoad), finished outside it.
 struct ImageSetLoad {
-  ImageSetPictures old;  // taken out of the slots, to be given back
   LONG generation;
   char folder[ImagesFolderCapacity];  // the set's name, narrowed; empty when it has none
   bool named;                         // false when the name has no 8-bit form
 };
 
-// Caller holds the instance's lock. Empties the slots and claims them for `imagesFolder`.
+// Caller holds the instance's lock, and a HostCall across the whole load.
+// Empties the slots and claims them for `imagesFolder`.
 ImageSetLoad BeginImageSetLoad(DockletInstance* instance);
-// No lock held: gives the old pictures back, the background to the host if `withBackground`,
-// then fills the slots; stops calling the host once going away or overtaken.
-void FinishImageSetLoad(DockletInstance* instance, ImageSetLoad* load, bool withBackground);
+// No lock held: gives the old pictures back, the
+// background to the host if `withBackground`, then fills the slots; stops calling the host
+// once going away or overtaken.
+void FinishImageSetLoad(DockletInstance* instance, const ImageSetLoad& load, bool withBackground);
 
 // The host's root then relative folder, asked in that order. False when they do not fit
 // (sets are then looked for nowhere, not in a wrong folder) and once going away.
 bool DockletFolder(DockletInstance* instance, char (&folder)[HostFolderCapacity]);
 
-// Both steps, for a set whose name is already stored.
+// Both steps, for a set whose name is already stored; nothing once going away.
 void LoadImageSet(DockletInstance* instance);
 void SwitchImageSet(DockletInstance* instance);  // with the background
+// Every picture of the item's, in the slots or on its way in or out, given back now.
 void ReleaseImageSet(DockletInstance* instance);
 void ApplyBackground(DockletInstance* instance);
 

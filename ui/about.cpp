@@ -6,7 +6,8 @@
 int ShowAboutDialog(DockletInstance* instance, DLGPROC procedure) {
   // The same answer the platform gives for a dialog it cannot show.
   if (!instance) return -1;
-  OpenDialog open(instance, AboutDialogUi);
+  OpenDialog open(instance, OpenUiKind::AboutDialog);
+  if (!open.entered()) return 0;  // going away: as if ended at once
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance, MAKEINTRESOURCEW(IDD_ABOUT),
                                           instance->dockletWindow, procedure, 0));
 }
@@ -14,8 +15,9 @@ int ShowAboutDialog(DockletInstance* instance, DLGPROC procedure) {
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
-      // The item went away while the modal call was disabling the owner.
-      if (DialogMade(dialog, AboutDialogUi, nullptr)) EndDialog(dialog, 0);
+      // The item went away while the modal call was disabling the owner. About is given
+      // no instance, so it is known by the docklet window that owns it.
+      if (DialogMade(dialog, OpenUiKind::AboutDialog, nullptr, nullptr)) EndDialog(dialog, 0);
       return FALSE;  // the dialog manager's default, as for every other message
     case EndForGoingAwayMessage:
       EndDialog(dialog, 0);

@@ -54,23 +54,17 @@ class InputDisabled {
 };
 
 // The colour chooser over the docklet window, opening at `initial`. True, with the pick
-// in `chosen`, when a colour was chosen. One of the item's open dialogs while it lasts,
-// so OnDestroy ends it.
-bool ChooseSampleColor(DockletInstance* instance, COLORREF initial, COLORREF* chosen) {
+// in `chosen`, when a colour was chosen.
+bool ChooseSampleColor(HWND owner, COLORREF initial, COLORREF* chosen) {
   // Custom colours last only as long as the chooser: every opening starts all black.
   COLORREF custom[16] = {};
   CHOOSECOLORW chooser = {};
   chooser.lStructSize = sizeof chooser;
-  chooser.hwndOwner = instance->dockletWindow;
+  chooser.hwndOwner = owner;
   chooser.rgbResult = initial;
   chooser.lpCustColors = custom;
   chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
-  BOOL picked;
-  {
-    OpenDialog open(instance, ColorChooserUi);
-    picked = ChooseColorW(&chooser);
-  }
-  if (!picked) return false;
+  if (!ChooseColorW(&chooser)) return false;
   *chosen = chooser.rgbResult;
   return true;
 }
@@ -97,6 +91,10 @@ struct ConfigDialog {
   PreviewState preview = {};
   int running = 0;      // handlers under way
   bool closed = false;  // off its window: freed when `running` is back at 0
+  // A dialog the host made itself with our procedure is on the item's list on its own,
+  // from WM_INITDIALOG to WM_DESTROY, so OnDestroy ends it and the record outlives it.
+  DockletInstance* enteredFor = nullptr;
+  OpenUiEntry hostsEntry = {};
 };
 
 ConfigDialog* BoundDialog(HWND window) {
@@ -107,6 +105,10 @@ ConfigDialog* BoundDialog(HWND window) {
 void Unbind(ConfigDialog& dialog) {
   RemovePropW(dialog.window, DialogProperty);
   dialog.closed = true;
+  if (DockletInstance* item = dialog.enteredFor) {
+    dialog.enteredFor = nullptr;
+    LeaveHostsDialog(item, &dialog.hostsEntry);  // may end the item
+  }
 }
 
 // A new record for the window, in place of any it had; null when there is no memory for
@@ -152,6 +154,59 @@ void ShowSample(const ConfigDialog& dialog, const wchar16* fontName, int size, C
   RenderFontPreview(dialog.window, IDC_PREVIEW, fontName, size, color);
 }
 
+// The sub-folders of folderPath (ANSI, ending in its separator) in listing order, the one
+// named currentName (Latin-1, A to Z case ignored) selected. Null folderPath: empty list.
+void FillImageSetList(const char* folderPath, HWND list, const char* currentName) {
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  // The folder is in the ANSI code page, as the host names it; one that does not fit is
+  // not listed at all rather than cut to some other folder.
+  wchar16 folder[ListFolderCapacity];
+  wchar16 pattern[SearchPatternCapacity];
+  if (!AnsiToWide(folder, folderPath) || !BuildImageSetPattern(pattern, folder)) return;
+  // A name that does not fit is compared as empty, and no folder is named that.
+  wchar16 current[ImageSetCompareCapacity];
+  Latin1ToWide(current, currentName);
+
+  WIN32_FIND_DATAW entry;
+  FindHandle search(FindFirstFileW(pattern, &entry));
+  if (!search.valid()) return;
+  WPARAM inserted = 0;
+  do {
+    entry.cFileName[MAX_PATH - 1] = 0;
+    if (!IsImageSetFolder(entry.cFileName, entry.dwFileAttributes)) continue;
+    // Inserting at a position does not sort, so the list keeps the listing's order.
+    LRESULT at =
+        SendMessageW(list, CB_INSERTSTRING, inserted, reinterpret_cast<LPARAM>(entry.cFileName));
+    if (at < 0) continue;
+    if (EqualsIgnoreAsciiCase(entry.cFileName, current))
+      SendMessageW(list, CB_SETCURSEL, inserted, 0);
+    ++inserted;
+  } while (FindNextFileW(search.get(), &entry));
+}
+
+int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM list) {
+  if (!font || !(fontType & TRUETYPE_FONTTYPE)) return 1;
+  wchar16 face[LF_FACESIZE];
+  CopyWide(face, font->lfFaceName);
+  if (!face[0]) return 1;
+  HWND box = reinterpret_cast<HWND>(list);
+  // A prefix search: one family reported for several character sets is listed once.
+  if (SendMessageW(box, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(face)) ==
+      CB_ERR)
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
+  return 1;
+}
+
+void FillFontList(DockletInstance* instance, HWND list) {
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  if (!instance) return;
+  const WindowDc dc = GetDcOf(instance->dockletWindow);
+  if (!dc.get()) return;
+  LOGFONTW query = {};
+  query.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc.get(), &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
+}
+
 // Only this thread writes the settings, so they are read here without the lock.
 INT_PTR Open(ConfigDialog& dialog, LPARAM lParam) {
   HWND window = dialog.window;
@@ -162,13 +217,25 @@ INT_PTR Open(ConfigDialog& dialog, LPARAM lParam) {
   // Also for a dialog the host made itself: the record outlives a destruction inside the
   // host's answers below.
   ItemHold keep(item);
+  bool ours;
   // The item went away while the modal call was disabling the owner.
-  if (DialogMade(window, ConfigDialogUi, item) || IsDestroying(item)) return EndAsGone(dialog);
+  if (DialogMade(window, OpenUiKind::ConfigDialog, item, &ours)) return EndAsGone(dialog);
+  if (!ours) {
+    if (!EnterHostsDialog(item, &dialog.hostsEntry, window, OpenUiKind::ConfigDialog))
+      return EndAsGone(dialog);
+    dialog.enteredFor = item;
+  }
+  if (IsDestroying(item)) return EndAsGone(dialog);
 
   SetWindowTextW(GetDlgItem(window, IDC_TITLE), item->title);
 
   char folder[HostFolderCapacity];
-  const bool haveFolder = DockletFolder(item, folder);
+  bool haveFolder;
+  {
+    const HostCall call(item);
+    if (!call.entered()) return EndAsGone(dialog);
+    haveFolder = DockletFolder(item, folder);
+  }
   // The host destroyed the item from inside one of its answers (OnDestroy has ended the
   // dialog already): the opening stops here, and the dialog is never shown.
   if (IsDestroying(item)) return EndAsGone(dialog);
@@ -232,16 +299,23 @@ void SizeChanged(ConfigDialog& dialog) {
 }
 
 void ColorChosen(ConfigDialog& dialog, DockletInstance* item) {
-  if (!item || IsDestroying(item)) return;
+  if (!item) return;
   PreviewState& preview = dialog.preview;
   COLORREF chosen;
-  bool picked;
+  bool picked = false;
   {
+    // Entered before the dialog is disabled: disabling sends messages, and a host that
+    // answers one by destroying the item then finds the chooser to end before it opens.
+    OpenDialog open(item, OpenUiKind::ColorChooser);
+    if (!open.entered()) return;
     // The chooser's owner is the docklet window, which the dialog has disabled already;
     // the dialog itself would stay open to input behind it (a second chooser, or OK
     // while the first is up, and the colour picked after that dropped).
     InputDisabled whileChoosing(dialog.window);
-    picked = ChooseSampleColor(item, preview.color, &chosen);
+    if (!open.ended()) {
+      open.WatchForChooser();
+      picked = ChooseSampleColor(item->dockletWindow, preview.color, &chosen);
+    }
   }
   // Ended by OnDestroy, the chooser's answer belongs to no item any more; a dialog that
   // closed during the chooser's modal loop shows nothing more.
@@ -267,17 +341,22 @@ Choices ReadChoices(const ConfigDialog& dialog) {
 
 INT_PTR Accept(ConfigDialog& dialog, DockletInstance* item) {
   if (!item) return FALSE;
-  // The host destroyed the item while its dialog was open: there is nothing left to store
-  // the choices in, and the dialog is on its way out already.
-  if (IsDestroying(item)) return EndAsGone(dialog);
-  ItemHold keep(item);  // across the set switch's host calls
+  // Entered with the going-away mark read, and held across the set switch's host calls:
+  // OnDestroy on another thread waits for them. The host destroyed the item while its
+  // dialog was open: there is nothing left to store the choices in, and the dialog is on
+  // its way out already.
+  const HostCall call(item);
+  if (!call.entered()) return EndAsGone(dialog);
 
   const Choices choices = ReadChoices(dialog);
 
   // Every choice is stored in one step, before the host is called for a new set: a host
   // that saves the item, or draws it, from inside one of those calls sees all of this OK
   // or none of it, and the pictures of one set (none, while they load).
-  bool switchSet;
+  // Destroyed from a message that reading the controls sent. An OnDestroy on another
+  // thread from here on waits for this call, and the load stops asking at once.
+  if (IsDestroying(item)) return EndAsGone(dialog);
+  bool switchSet = false;
   ImageSetLoad load;
   {
     InstanceLock lock(item);
@@ -294,7 +373,7 @@ INT_PTR Accept(ConfigDialog& dialog, DockletInstance* item) {
       load = BeginImageSetLoad(item);
     }
   }
-  if (switchSet) FinishImageSetLoad(item, &load, true);
+  if (switchSet) FinishImageSetLoad(item, load, true);
   // Destroyed from inside one of the host's answers to the switch.
   if (IsDestroying(item)) return EndAsGone(dialog);
   EndDialog(dialog.window, 0);
@@ -353,7 +432,8 @@ INT_PTR Run(ConfigDialog* dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int ShowConfigDialog(DockletInstance* instance, DLGPROC procedure) {
   if (!instance) return -1;
-  OpenDialog open(instance, ConfigDialogUi);
+  OpenDialog open(instance, OpenUiKind::ConfigDialog);
+  if (!open.entered()) return 0;  // going away: as if ended at once
   return static_cast<int>(DialogBoxParamW(instance->moduleInstance,
                                           MAKEINTRESOURCEW(IDD_CONFIGURE), instance->dockletWindow,
                                           procedure, reinterpret_cast<LPARAM>(instance)));
@@ -372,55 +452,4 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 PreviewState* PreviewStateOf(HWND dialog) {
   ConfigDialog* bound = BoundDialog(dialog);
   return bound ? &bound->preview : nullptr;
-}
-
-void FillImageSetList(const char* folderPath, HWND list, const char* currentName) {
-  SendMessageW(list, CB_RESETCONTENT, 0, 0);
-  // The folder is in the ANSI code page, as the host names it; one that does not fit is
-  // not listed at all rather than cut to some other folder.
-  wchar16 folder[ListFolderCapacity];
-  wchar16 pattern[SearchPatternCapacity];
-  if (!AnsiToWide(folder, folderPath) || !BuildImageSetPattern(pattern, folder)) return;
-  // A name that does not fit is compared as empty, and no folder is named that.
-  wchar16 current[ImageSetCompareCapacity];
-  Latin1ToWide(current, currentName);
-
-  WIN32_FIND_DATAW entry;
-  FindHandle search(FindFirstFileW(pattern, &entry));
-  if (!search.valid()) return;
-  WPARAM inserted = 0;
-  do {
-    entry.cFileName[MAX_PATH - 1] = 0;
-    if (!IsImageSetFolder(entry.cFileName, entry.dwFileAttributes)) continue;
-    // Inserting at a position does not sort, so the list keeps the listing's order.
-    LRESULT at =
-        SendMessageW(list, CB_INSERTSTRING, inserted, reinterpret_cast<LPARAM>(entry.cFileName));
-    if (at < 0) continue;
-    if (EqualsIgnoreAsciiCase(entry.cFileName, current))
-      SendMessageW(list, CB_SETCURSEL, inserted, 0);
-    ++inserted;
-  } while (FindNextFileW(search.get(), &entry));
-}
-
-void FillFontList(DockletInstance* instance, HWND list) {
-  SendMessageW(list, CB_RESETCONTENT, 0, 0);
-  if (!instance) return;
-  const WindowDc dc(instance->dockletWindow);
-  if (!dc.get()) return;
-  LOGFONTW query = {};
-  query.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExW(dc.get(), &query, AddFontFamily, reinterpret_cast<LPARAM>(list), 0);
-}
-
-int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM list) {
-  if (!font || !(fontType & TRUETYPE_FONTTYPE)) return 1;
-  wchar16 face[LF_FACESIZE];
-  CopyWide(face, font->lfFaceName);
-  if (!face[0]) return 1;
-  HWND box = reinterpret_cast<HWND>(list);
-  // A prefix search: one family reported for several character sets is listed once.
-  if (SendMessageW(box, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(face)) ==
-      CB_ERR)
-    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
-  return 1;
 }

@@ -15,12 +15,6 @@ struct PreviewState {
   int size;
   COLORREF color;
 };
-// Null before WM_INITDIALOG and after WM_DESTROY.
+// For the tests, which play the chooser's part: the open dialog's sample values. Null
+// before WM_INITDIALOG and after WM_DESTROY.
 PreviewState* PreviewStateOf(HWND dialog);
-
-// The sub-folders of folderPath (ANSI, ending in its separator) in listing order, the one
-// named currentName (Latin-1, A to Z case ignored) selected. Null folderPath: empty list.
-void FillImageSetList(const char* folderPath, HWND list, const char* currentName);
-void FillFontList(DockletInstance* instance, HWND list);
-int CALLBACK AddFontFamily(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType,
-                           LPARAM list);

@@ -41,20 +41,14 @@ int TrackMenu(DockletInstance* instance, const MenuSettings& settings) {
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
   // No menu for an item already going away (a host that asks for one from inside the
-  // item's dialog after destroying it), nor for one destroyed inside the lock itself:
-  // the host is asked nothing more for it.
-  if (!NoteMouseLocked(instance)) return 0;
-  HostLockMouseEffect(instance->dockletWindow, TRUE);
-  int chosen = 0;
-  if (!IsDestroying(instance)) {
-    OpenMenu open(instance);  // so that OnDestroy inside the menu's loop can end it
-    chosen = static_cast<int>(TrackPopupMenu(menu.get(), TPM_RETURNCMD, cursor.x, cursor.y, 0,
-                                             instance->dockletWindow, nullptr));
-  }
-  // Once the item is going away OnDestroy has given the lock back in the menu's place
-  // (and the caller applies no choice).
-  if (NoteMouseUnlocked(instance)) HostLockMouseEffect(instance->dockletWindow, FALSE);
-  return chosen;
+  // item's dialog after destroying it), nor for one destroyed inside the mouse-effect lock
+  // or at the making of the menu's window: the host is asked nothing more for it.
+  OpenMenu open(instance);  // so that OnDestroy inside the menu's loop can end it
+  if (!open.entered() || IsDestroying(instance)) return 0;
+  // `open` undoes the lock as it goes, unless OnDestroy undid it in the menu's place (and
+  // the caller then applies no choice).
+  return static_cast<int>(TrackPopupMenu(menu.get(), TPM_RETURNCMD, cursor.x, cursor.y, 0,
+                                         instance->dockletWindow, nullptr));
 }
 
 }  // namespace

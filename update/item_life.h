@@ -1,7 +1,14 @@
-// An item's holders: the host (OnCreate until OnDestroy marks it going away), the running
-// worker, each open menu or dialog, and OnDestroy while it runs. Once going away, the last
-// let-go ends the item (pictures, GDI+, record), so nothing in use is freed. Nothing else
-// changes the hold count or the mark.
+// An item's holders and the work OnDestroy must end, wait for or give back.
+//
+// Holders: the host (OnCreate until OnDestroy marks it going away), the running worker,
+// each open menu or dialog, each dock call in flight off the worker's thread, and
+// OnDestroy while it runs. Once going away, the last let-go ends the item (pictures,
+// GDI+, record), so nothing in use is freed.
+//
+// Everything that OnDestroy must reach is entered under the worker lock in the same step
+// that reads the going-away mark, and only while the item is not going away; OnDestroy
+// sets the mark under that lock. So each piece of work either was entered before the mark
+// (and OnDestroy finds it) or never begins. Nothing else changes the hold count or the mark.
 #pragma once
 #include "core/instance.h"
 
@@ -9,15 +16,54 @@
 void HoldItem(DockletInstance* instance);
 // May end the item: the record may be gone when it returns.
 void ReleaseItem(DockletInstance* instance);
-// From now on no worker starts and nothing is stored or asked of the host. The caller holds
-// the item across it (its let-go may be last). Returns the open menus' mouse locks, for
-// OnDestroy to undo in their place.
-int MarkItemGoingAway(DockletInstance* instance);
+// For a caller under the worker lock: lets go of one hold; true when it was the last of an
+// item going away, which the caller then ends with EndItem once it has left the lock.
+bool LetGoLocked(DockletInstance* instance);
+// Pictures, GDI+, record: for the last holder only.
+void EndItem(DockletInstance* instance);
 
-// Before a menu locks the mouse effect: false, take no lock, once the item is going away.
-bool NoteMouseLocked(DockletInstance* instance);
-// The menu is done: true when its lock is still its own to undo, false when OnDestroy took it.
-bool NoteMouseUnlocked(DockletInstance* instance);
+// Sets the going-away mark: from now on nothing of the item starts. The caller holds the
+// item across it. False when it was set already (a second OnDestroy).
+bool MarkItemGoingAway(DockletInstance* instance);
+
+// OnDestroy's wait, letting messages sent to this thread through, at most `boundMs`: for
+// the worker and for other threads' dock calls of the item. Work that may be what this
+// thread serves (this thread is inside a message another thread sent, and that work is
+// inside a dock call) is not waited for: it ends the item itself once it is back.
+// True when nothing of the item runs on another thread any more.
+bool WaitForItemWork(DockletInstance* instance, DWORD boundMs);
+
+// One dock call (or several in a row) made for the item on a thread other than its
+// worker's: the configuration dialog's folders, OK's set switch, the menu's mouse-effect
+// lock, the export list. Entered only while the item is not going away; it holds the item
+// while entered, and OnDestroy on another thread waits for it. The caller still reads the
+// mark after each call before it asks more.
+struct ItemWork {
+  DWORD thread;
+  ItemWork* next;
+};
+
+class HostCall {
+ public:
+  explicit HostCall(DockletInstance* instance);
+  ~HostCall();
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
+
+  bool entered() const { return entered_; }
+  // For a caller already under the worker lock that enters other work in the same step.
+  static bool EnterLocked(DockletInstance* instance, ItemWork* work);
+  // The same for the undoing of something the item took from the host before it was
+  // marked (a menu's mouse-effect lock): entered also once going away, so OnDestroy waits
+  // for it rather than return before it.
+  static void EnterUndoingLocked(DockletInstance* instance, ItemWork* work);
+  static bool LeaveLocked(DockletInstance* instance, ItemWork* work);  // LetGoLocked's answer
+
+ private:
+  DockletInstance* instance_;
+  ItemWork work_ = {};
+  bool entered_;
+};
 
 class ItemHold {
  public:

@@ -12,11 +12,13 @@
 
 // How workers, the item's menus and dialogs and the host's thread stay apart.
 //
-// - Two locks per item. `lock` guards the settings and pictures: the host's thread takes
-//   it to change them (menu, dialog OK, a set's pictures in or out), a worker for its
-//   snapshot and for the whole of a drawing. `workerLock` guards the bookkeeping
-//   (`workerThread`, `updatePending`, `holders`, `openUi`, `mouseLocksOwed`) for a few
-//   instructions only, so a tick and OnDestroy's first steps never wait for a drawing.
+// - Two locks per item. `lock` guards the settings and pictures (the slots and the
+//   pictures of a set switch on their way in or out): the host's thread takes it to change
+//   them (menu, dialog OK, a set's pictures in or out), a worker for its snapshot and for
+//   the whole of a drawing. `workerLock` guards the bookkeeping (`workerThread`,
+//   `workerStage`, `updatePending`, `holders`, `openUi`, `work`, and the setting of
+//   `destroying`) for a few instructions only, so a tick and OnDestroy's first steps never
+//   wait for a drawing. `workerLock` may be taken under `lock`, never the other way round.
 // - No lock is held across a host call, and no host call sees the record half changed.
 //   The host runs its own messages inside every call we make (a tick, OnSave,
 //   OnExportFiles, a right click, OnConfigure again, OnDestroy): a lock held there would
@@ -24,23 +26,32 @@
 //   saved or drawn. So OK stores all its choices in one step under `lock` and takes the
 //   old pictures out; the host is called for the set with nothing held, and the new
 //   pictures enter together (render/image_set.h). Deleting a host's picture runs the
-//   host's code: it is a host call too.
-// - Every export that calls the host for an item holds the item across the call (an
-//   ItemHold, update/item_life.h; a menu or dialog for its whole modal call) and checks
-//   the going-away mark after each call before touching the record or asking more. What
-//   an export took from the host and not yet given back when OnDestroy comes (a menu's
-//   mouse-effect lock), OnDestroy gives back before it returns.
+//   host's code: it is a host call too. Two calls are made under `workerLock` on purpose,
+//   neither of them the host's: GetModuleHandleExW and CreateThread in StartUpdateWorker,
+//   so a worker cannot reach its end before its handle and hold are stored.
+// - One step for "is it going away?" and "I am here". Everything OnDestroy must end, wait
+//   for or give back is entered under `workerLock` in the step that reads the mark, and
+//   only while the item is not going away (update/item_life.h): the worker's start and
+//   each of its steps (a host call, a drawing), each menu with its mouse-effect lock, each
+//   dialog (ours, the chooser, and a configuration dialog the host makes itself with our
+//   procedure), and each host call made for the item off the worker's thread (a HostCall:
+//   the dialog's folders, OK's set switch, the export list). OnDestroy sets the mark under
+//   the same lock, so whatever had not entered by then never begins, on any thread.
+// - Every export that calls the host for an item holds it across the call (a HostCall,
+//   or an ItemHold for a menu or dialog for its whole modal call) and reads the mark
+//   after each call before it touches the record or asks more.
+// - OnDestroy, once marked: asks each open menu and dialog to end (on its own thread);
+//   waits, letting sent messages through, at most DestroyWaitMs, for the worker and for
+//   other threads' host calls, except for what may be waiting for this very thread (it
+//   serves a message another thread sent, and that work is inside a host call: it ends the
+//   item itself once back); then undoes the mouse-effect locks whose lock calls have
+//   returned (a lock call still under way elsewhere is undone by its menu after it), and
+//   gives back the host's pictures on its own thread unless the worker still draws with
+//   them. A worker still running keeps the record and ends the item itself.
 // - One worker per instance. A start while one runs queues one further update
 //   (`updatePending`), so the menu's changes show at once and a slow host cannot pile up
-//   threads; a second queued start adds nothing, as every update reads afresh.
-// - A running worker is a holder of the record. OnDestroy marks the item going away, takes
-//   the handle over and waits for the thread, letting sent messages through, at most
-//   DestroyWaitMs; a worker still running then keeps the record and ends the item itself
-//   when done. OnDestroy from inside the worker's own host call does not wait at all: the
-//   worker ends the item once it is back.
-// - Once `destroying` is set no host call is made for the item on any thread: a worker
-//   looks before the performance-data query, at each of its growth steps and before each
-//   host call.
+//   threads; a second queued start adds nothing, as every update reads afresh. A worker
+//   gives up its handle and its hold in one step, so OnDestroy finds it running or gone.
 // - Each worker holds a reference to this module from before its thread starts to its
 //   last instruction (FreeLibraryAndExitThread), so a host that unloads the DLL right
 //   after OnDestroy never pulls the code out from under a worker.
@@ -91,6 +102,22 @@ bool LabelFor(const UpdateSnapshot& snapshot, const UptimeBreakdown& uptime,
   return false;
 }
 
+// Enters one step of the worker's in the same step that reads the mark: false, and the
+// update ends, once the item is going away. OnDestroy reads the stage to know whether the
+// worker may be waiting for its thread (a dock call) or holds the pictures (a drawing).
+bool EnterStep(DockletInstance* instance, WorkerStage stage) {
+  WorkerLock lock(instance);
+  if (IsDestroying(instance)) return false;
+  instance->workerStage = stage;
+  return true;
+}
+
+void LeaveStep(DockletInstance* instance) {
+  WorkerLock lock(instance);
+  instance->workerStage = WorkerBetweenSteps;
+  SetEvent(instance->workChanged);
+}
+
 void RunOneUpdate(DockletInstance* instance) {
   const UpdateSnapshot snapshot = TakeSnapshot(instance);
   if (!ComputeUptimeBreakdown(&instance->uptime, snapshot.leadingZeros, &instance->destroying))
@@ -98,29 +125,42 @@ void RunOneUpdate(DockletInstance* instance) {
 
   char label[LabelCapacity];
   if (LabelFor(snapshot, instance->uptime, label)) {
-    if (IsDestroying(instance)) return;
+    if (!EnterStep(instance, WorkerCallingHost)) return;
     HostSetLabel(instance->dockletWindow, label);
+    LeaveStep(instance);
   }
 
-  if (IsDestroying(instance)) return;
-  MsvcImage* face;
+  if (!EnterStep(instance, WorkerDrawing)) return;
+  MsvcImage* face = nullptr;
+  bool drawn = false;
   {
     InstanceLock lock(instance);
-    face = RenderFace(instance);
+    // While OK switches the set, the slots are being refilled: the face the dock shows
+    // stays until the next tick draws the new set whole.
+    if (!instance->switchingSet) {
+      face = RenderFace(instance);  // none when it could not be made: handed over as such
+      drawn = true;
+    }
   }
-  if (IsDestroying(instance)) {
+  LeaveStep(instance);
+  if (!drawn) return;
+  // Our own picture, not the host's: deleting it calls nothing of the host's.
+  if (!EnterStep(instance, WorkerCallingHost)) {
     DeleteMsvcImage(face);
     return;
   }
   // A host without the function never takes the face, so it is ours to delete.
   if (!HostSetImageOverlay(instance->dockletWindow, face, TRUE)) DeleteMsvcImage(face);
+  LeaveStep(instance);
 }
 
-// The worker's whole life but its very end. Once it has let go of the record it touches
-// nothing of it again, unless it was the last holder and ends the item itself.
+// The worker's whole life but its very end. Its let-go is one step with giving up its
+// handle, so OnDestroy either finds the worker still running or finds it gone and its
+// hold given back; when that let-go is the last, the worker ends the item itself.
 void RunUpdates(DockletInstance* instance) {
   for (;;) {
     RunOneUpdate(instance);
+    bool last;
     {
       WorkerLock lock(instance);
       if (instance->updatePending && !IsDestroying(instance)) {
@@ -128,27 +168,14 @@ void RunUpdates(DockletInstance* instance) {
         continue;
       }
       instance->updatePending = 0;
-      // Unless OnDestroy has taken the handle over to wait on it.
       OwnedHandle own(instance->workerThread);
       instance->workerThread = nullptr;
+      instance->workerStage = WorkerBetweenSteps;
+      SetEvent(instance->workChanged);
+      last = LetGoLocked(instance);
     }
-    ReleaseItem(instance);
+    if (last) EndItem(instance);
     return;
-  }
-}
-
-// Waits for `thread` to end, dispatching messages sent to this thread meanwhile, for at
-// most `boundMs`. True when it ended (or the wait itself failed).
-bool WaitForThreadPumping(HANDLE thread, DWORD boundMs) {
-  const ULONGLONG deadline = GetTickCount64() + boundMs;
-  for (;;) {
-    const ULONGLONG now = GetTickCount64();
-    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-    const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
-    if (r == WAIT_TIMEOUT) return false;
-    if (r != WAIT_OBJECT_0 + 1) return true;
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
 }
 
@@ -184,18 +211,11 @@ void StartUpdateWorker(DockletInstance* instance) {
   HoldItem(instance);
 }
 
-bool StopUpdateWorker(DockletInstance* instance, DWORD boundMs) {
-  HANDLE worker;
-  {
-    WorkerLock lock(instance);
-    instance->updatePending = 0;
-    worker = instance->workerThread;
-    // Called from inside the worker's own host call: waiting could only time out, since
-    // the worker ends after this returns. The handle stays the worker's to close.
-    if (worker && GetThreadId(worker) == GetCurrentThreadId()) return false;
-    instance->workerThread = nullptr;  // now ours: the worker leaves it alone
-  }
-  if (!worker) return true;
-  const OwnedHandle owned(worker);
-  return WaitForThreadPumping(worker, boundMs);
+bool WaitForUpdateWorker(DockletInstance* instance, DWORD boundMs) {
+  return WaitForItemWork(instance, boundMs);
+}
+
+bool WorkerIsDrawing(DockletInstance* instance) {
+  WorkerLock lock(instance);
+  return instance->workerThread && instance->workerStage == WorkerDrawing;
 }

@@ -7,7 +7,10 @@ enum : DWORD { DestroyWaitMs = 1500 };
 
 void StartUpdateWorker(DockletInstance* instance);
 DWORD WINAPI UpdateWorker(LPVOID instance);
-// For OnDestroy, once marked going away: waits up to `boundMs` for the worker, dispatching
-// sent messages so a host answering workers on its own thread goes on. True when no worker
-// is left; false when one still runs (holding the record), and at once on its own thread.
-bool StopUpdateWorker(DockletInstance* instance, DWORD boundMs = DestroyWaitMs);
+// Waits up to `boundMs` for the running worker (and the item's dock calls on other
+// threads), dispatching sent messages so a host answering workers on its own thread goes
+// on. True when none is left. OnDestroy's wait (update/item_life.h), for the tests too.
+bool WaitForUpdateWorker(DockletInstance* instance, DWORD boundMs = DestroyWaitMs);
+// For OnDestroy once the item is marked: whether the worker is inside a drawing, holding
+// the pictures. It begins none after the mark.
+bool WorkerIsDrawing(DockletInstance* instance);

@@ -75,7 +75,7 @@ bool SamePixelsAsEmblemResource(HBITMAP bitmap) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<BYTE> pixels(27648);
-  WindowDc screen(nullptr);
+  const WindowDc screen = GetDcOf(nullptr);
   int rows = GetDIBits(screen.get(), bitmap, 0, 96, pixels.data(), &info, DIB_RGB_COLORS);
   return rows == 96 && memcmp(pixels.data(), resource + 40, pixels.size()) == 0;
 }

@@ -506,7 +506,7 @@ TEST_F(ConfigDialog, FontListHoldsEachTrueTypeFamilyOnce) {
   Run({[&](HWND d) { items = ItemsOf(d, IDC_FONT); }, CancelStep()});
   Reported reported;
   {
-    const WindowDc dc(window_.get());
+    const WindowDc dc = GetDcOf(window_.get());
     LOGFONTW query = {};
     query.lfCharSet = DEFAULT_CHARSET;
     EnumFontFamiliesExW(dc.get(), &query, Collect, reinterpret_cast<LPARAM>(&reported), 0);
@@ -789,7 +789,7 @@ TEST_F(ConfigDialog, OkWhileUpdatesRunSwapsSettingsAndPicturesWhole) {
   }
   hammer.stop = true;
   WaitForSingleObject(thread.get(), INFINITE);
-  StopUpdateWorker(item_);
+  WaitForUpdateWorker(item_);
   EXPECT_GT(hammer.snapshots.load(), 0);
   EXPECT_EQ(hammer.tornTitles.load(), 0);
   ReleaseImageSet(item_);

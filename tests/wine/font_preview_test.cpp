@@ -17,6 +17,7 @@
 #include "dockhost/dialog_script.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
+#include "platform/win32_objects.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 #include "ui/config_dialog.h"
@@ -80,11 +81,11 @@ LRESULT CALLBACK CopyingPicture(HWND window, UINT message, WPARAM wParam, LPARAM
 
 class PictureHost {
  public:
-  explicit PictureHost(bool copying = false) {
-    parent_ = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+  explicit PictureHost(bool copying = false)
+      : parent_(CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 200, 200, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr)) {
     HWND picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP |
-                                   SS_CENTERIMAGE, 0, 0, 120, 60, parent_,
+                                   SS_CENTERIMAGE, 0, 0, 120, 60, parent_.get(),
                                    reinterpret_cast<HMENU>(IDC_PREVIEW), GetModuleHandleW(nullptr),
                                    nullptr);
     if (copying) {
@@ -93,11 +94,10 @@ class PictureHost {
           picture, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CopyingPicture)));
     }
   }
-  ~PictureHost() { DestroyWindow(parent_); }
-  HWND get() const { return parent_; }
+  HWND get() const { return parent_.get(); }
 
  private:
-  HWND parent_;
+  OwnedWindow parent_;
 };
 
 class FontPreview : public ::testing::Test {

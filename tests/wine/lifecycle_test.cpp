@@ -199,7 +199,7 @@ TEST_F(Lifecycle, DestroyWhileAWorkerIsInsideAHostCall) {
 struct DestroyOnTheWorker {
   std::string function;
   DWORD dockThread = 0;
-  DockletInstance* item = nullptr;
+  std::atomic<DockletInstance*> item{nullptr};
   OnDestroyFn destroy = nullptr;
   OwnedHandle worker;  // ours, to see the worker's thread end
   std::atomic<bool> done{false};
@@ -209,6 +209,9 @@ void DestroyInsideTheWorkersCall(const dockhost::Call& call) {
   DestroyOnTheWorker* d = g_onTheWorker;
   if (!d || d->done || call.function != d->function || call.thread == d->dockThread) return;
   d->worker.reset(OpenThread(SYNCHRONIZE, FALSE, call.thread));
+  // The worker starts inside OnCreate and may reach the dock before OnCreate has returned
+  // the record to the dock's thread; the dock can destroy only a record it has.
+  while (!d->item.load()) Sleep(1);
   d->destroy(d->item, call.window);
   d->done = true;
 }
@@ -337,6 +340,9 @@ TEST_F(Lifecycle, AThreadThatCannotStartSkipsOneUpdate) {
   TestWindow window;
   DockletInstance* item = Create(window.get());
   ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window.get()));
+  // The first worker is still on its way out once its face is handed over: a tick then
+  // would only queue one more update on it, and no thread would be asked for.
+  ASSERT_TRUE(WaitUntil([&] { return !dockhost::WorkerRunning(item); }));
   g_failThreads = 1;
   Tick(item, window.get());
   Sleep(300);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dockhost/iat_patch.h"
+#include "platform/gdiplus_objects.h"
 #include "render/path_text.h"
 #include "tests/wine/support.h"
 
@@ -21,23 +22,21 @@ namespace {
 // A transparent surface to draw on; no anti-aliasing, so every pixel is one of the few
 // colours the drawing can make.
 struct Canvas {
-  GpBitmap* bitmap = nullptr;
-  GpGraphics* graphics = nullptr;
+  OwnedBitmap bitmap;
+  OwnedGraphics graphics;  // after the bitmap it draws on, so that it goes first
   int width, height;
   Canvas(int w, int h) : width(w), height(h) {
-    GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &bitmap);
-    GdipGetImageGraphicsContext(bitmap, &graphics);
-    GdipSetSmoothingMode(graphics, SmoothingModeNone);
-  }
-  ~Canvas() {
-    GdipDeleteGraphics(graphics);
-    GdipDisposeImage(bitmap);
+    GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, bitmap.out());
+    GdipGetImageGraphicsContext(bitmap.get(), graphics.out());
+    GdipSetSmoothingMode(graphics.get(), SmoothingModeNone);
   }
   uint32_t at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-    return PixelAt(bitmap, x, y);
+    return PixelAt(bitmap.get(), x, y);
   }
-  int opaque() const { return testing_support::CountOpaque(bitmap, 0, 0, width, height); }
+  int opaque() const {
+    return testing_support::CountOpaque(bitmap.get(), 0, 0, width, height);
+  }
 };
 
 struct Box {
@@ -60,7 +59,7 @@ Box Bounds(const Canvas& c) {
 
 void Draw(Canvas& canvas, const char* text, const wchar_t* font, COLORREF color, float em,
           bool shadow, bool edge, Rect rect, int alignment = 1, int lineAlignment = 1) {
-  DrawPathText(canvas.graphics, text, font, FontStyleBold, color, alignment, lineAlignment, em,
+  DrawPathText(canvas.graphics.get(), text, font, FontStyleBold, color, alignment, lineAlignment, em,
                shadow, edge, &rect);
 }
 
@@ -249,7 +248,7 @@ TEST(DrawPathText, MakesItsObjectsWithTheFixedConstantsAndDrawsInOrder) {
       {
         CallLog calls;
         // The colour's top byte (7) plays no part.
-        DrawPathText(canvas.graphics, "Hi", L"Tahoma", 1, 0x07FF8040, 2, 0, 12.5f, shadow,
+        DrawPathText(canvas.graphics.get(), "Hi", L"Tahoma", 1, 0x07FF8040, 2, 0, 12.5f, shadow,
                      edge, &rect);
         log = calls.take();
       }
@@ -304,7 +303,7 @@ TEST(DrawPathText, DrawsNothingWithoutAFontOrText) {
   // A surface or rectangle that is not there is survived as well.
   DrawPathText(nullptr, "Hello", L"Tahoma", 1, Red, 1, 1, 10, true, true, nullptr);
   Canvas canvas(100, 60);
-  DrawPathText(canvas.graphics, "Hello", L"Tahoma", 1, Red, 1, 1, 10, true, true, nullptr);
+  DrawPathText(canvas.graphics.get(), "Hello", L"Tahoma", 1, Red, 1, 1, 10, true, true, nullptr);
 }
 
 TEST(DrawPathText, FillIsAlwaysOpaqueInTheGivenColour) {

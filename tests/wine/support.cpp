@@ -197,14 +197,9 @@ HMODULE Docklet() {
   return module;
 }
 
-TestWindow::TestWindow() {
-  hwnd_ = CreateWindowExW(0, L"STATIC", L"docklet", WS_POPUP, 0, 0, 128, 128, nullptr, nullptr,
-                          GetModuleHandleW(nullptr), nullptr);
-}
-
-TestWindow::~TestWindow() {
-  if (hwnd_) DestroyWindow(hwnd_);
-}
+TestWindow::TestWindow()
+    : window_(CreateWindowExW(0, L"STATIC", L"docklet", WS_POPUP, 0, 0, 128, 128, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr)) {}
 
 
 GdiplusCensus::GdiplusCensus(HMODULE module)
@@ -220,7 +215,7 @@ Pixels PixelsOf(HBITMAP bitmap) {
   out.width = info.bmWidth;
   out.height = info.bmHeight;
   out.argb.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-  WindowDc screen(nullptr);
+  const WindowDc screen = GetDcOf(nullptr);
   int rows =
       GetDIBits(screen.get(), bitmap, 0, info.bmHeight, out.argb.data(), &header, DIB_RGB_COLORS);
   if (rows != info.bmHeight) out = Pixels();

@@ -230,11 +230,10 @@ class DestroyOnItsOwnThread {
 class TestWindow {
  public:
   TestWindow();
-  ~TestWindow();
-  HWND get() const { return hwnd_; }
+  HWND get() const { return window_.get(); }
 
  private:
-  HWND hwnd_;
+  OwnedWindow window_;
 };
 
 

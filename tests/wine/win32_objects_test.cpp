@@ -1,10 +1,13 @@
 // The owners of Win32 handles: each kind gives back what it holds once, when it goes; a
-// move hands the handle on without giving it back; a selection puts back what it replaced.
+// move hands the handle on without giving it back; a selection puts back what it replaced;
+// a DC asked of a window goes back to it.
 #include <gtest/gtest.h>
 
 #include <utility>
 
+#include "dockhost/top_down_dib.h"
 #include "platform/win32_objects.h"
+#include "tests/wine/support.h"
 
 namespace {
 
@@ -118,7 +121,7 @@ TEST(Win32Owners, ASelectionPutsBackTheObjectItReplaced) {
   const HGDIOBJ font = GetStockObject(ANSI_FIXED_FONT);
   ASSERT_NE(original, font);
   {
-    const Selection selected(dc.get(), font);
+    const Selection selected = SelectInto(dc.get(), font);
     EXPECT_TRUE(selected.valid());
     EXPECT_EQ(selected.get(), original);
     EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_FONT), font);
@@ -126,24 +129,60 @@ TEST(Win32Owners, ASelectionPutsBackTheObjectItReplaced) {
   EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_FONT), original);
 }
 
-TEST(Win32Owners, ACanvasTakesItsBitmapOutOfItsDcAndGivesBothBack) {
-  const WindowDc screen(nullptr);
-  ASSERT_TRUE(screen.valid());
-  HBITMAP bitmap = nullptr;
+// ReleaseDC answers 1 only for a DC that is still out: once its owner has gone, it must
+// find nothing left to give back.
+template <typename Acquire>
+bool GivenBackWhenItGoes(HWND window, Acquire acquire) {
   HDC dc = nullptr;
   {
-    MemoryCanvas canvas(screen.get(), 8, 8);
-    ASSERT_TRUE(canvas.ok());
-    bitmap = canvas.bitmap();
-    dc = canvas.dc();
-    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), bitmap);
-    canvas.deselect();
-    EXPECT_FALSE(canvas.ok());
-    EXPECT_NE(GetCurrentObject(dc, OBJ_BITMAP), bitmap);
-    EXPECT_TRUE(GdiObjectAlive(bitmap)) << "the bitmap is to be read once deselected";
+    const auto owner = acquire();
+    dc = owner.get();
   }
-  EXPECT_FALSE(GdiObjectAlive(bitmap));
-  EXPECT_FALSE(GdiObjectAlive(dc));
+  return dc && ReleaseDC(window, dc) == 0;
+}
+
+TEST(Win32Owners, EachDcAskedOfAWindowGoesBackToItWhenItsOwnerGoes) {
+  const testing_support::TestWindow window;
+  const HWND w = window.get();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(GivenBackWhenItGoes(w, [&] { return GetDcOf(w); })) << "GetDcOf(window)";
+  EXPECT_TRUE(GivenBackWhenItGoes(nullptr, [] { return GetDcOf(nullptr); }))
+      << "GetDcOf(nullptr), the screen's";
+  EXPECT_TRUE(GivenBackWhenItGoes(w, [&] { return BeginPaintOf(w); })) << "BeginPaintOf";
+}
+
+TEST(Win32Owners, ACanvasTakesItsBitmapOutOfItsDcAndGivesBothBack) {
+  const WindowDc screen = GetDcOf(nullptr);
+  ASSERT_TRUE(screen.valid());
+  const BITMAPINFO info = dockhost::TopDownDib(8, 8);
+  void* bits = nullptr;
+  struct Case {
+    const char* made;
+    MemoryCanvas canvas;
+  } cases[] = {
+      {"CompatibleCanvas", CompatibleCanvas(screen.get(), 8, 8)},
+      {"CanvasOf a DIB section",
+       CanvasOf(OwnedGdiBitmap(
+           CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0)))},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.made);
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    {
+      MemoryCanvas canvas = std::move(c.canvas);
+      ASSERT_TRUE(canvas.ok());
+      bitmap = canvas.bitmap.get();
+      dc = canvas.dc.get();
+      EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), bitmap);
+      canvas.deselect();
+      EXPECT_FALSE(canvas.ok());
+      EXPECT_NE(GetCurrentObject(dc, OBJ_BITMAP), bitmap);
+      EXPECT_TRUE(GdiObjectAlive(bitmap)) << "the bitmap is to be read once deselected";
+    }
+    EXPECT_FALSE(GdiObjectAlive(bitmap));
+    EXPECT_FALSE(GdiObjectAlive(dc));
+  }
 }
 
 }  // namespace

@@ -13,17 +13,19 @@ int64_t Now() {
   return t.QuadPart;
 }
 
-GpImage* LoadPicture(const std::string& path) {
+OwnedImage LoadPicture(const std::string& path) {
   GpImage* image = nullptr;
-  if (GdipLoadImageFromFile(dockhost::Widen(path).c_str(), &image) != Ok) return nullptr;
-  return image;
+  if (GdipLoadImageFromFile(dockhost::Widen(path).c_str(), &image) != Ok) image = nullptr;
+  return OwnedImage(image);
 }
 }  // namespace
 
-BarePictures::BarePictures(const std::string& setFolder) {
+BarePictures LoadBarePictures(const std::string& setFolder) {
+  BarePictures pictures;
   for (int d = 0; d < 10; ++d)
-    *digits[d].out() = LoadPicture(setFolder + std::to_string(d) + ".png");
-  *gloss.out() = LoadPicture(setFolder + "gloss.png");
+    pictures.digits[d] = LoadPicture(setFolder + std::to_string(d) + ".png");
+  pictures.gloss = LoadPicture(setFolder + "gloss.png");
+  return pictures;
 }
 
 FaceLayout BareFaceLayout(uint32_t uptimeSeconds, int showLeadingZeros) {

@@ -12,10 +12,10 @@
 // The pictures of an image set, loaded once; a picture that cannot be loaded stays null
 // and is left out of the drawing, as the docklet leaves it out.
 struct BarePictures {
-  explicit BarePictures(const std::string& setFolder);  // with a trailing backslash
   OwnedImage digits[10];
   OwnedImage gloss;
 };
+BarePictures LoadBarePictures(const std::string& setFolder);  // with a trailing backslash
 
 // The digits the docklet draws for `uptimeSeconds`, from its own layout function.
 FaceLayout BareFaceLayout(uint32_t uptimeSeconds, int showLeadingZeros);

@@ -694,7 +694,7 @@ int main(int argc, char** argv) {
     DestroyWindow(window);
     return 0;
   }
-  BarePictures bare(where.root + where.relative + "icons\\");
+  const BarePictures bare = LoadBarePictures(where.root + where.relative + "icons\\");
   ReserveSamples(&run);
   CommitThreadRecords();
   Instance item = StartItems(docklet, o.folder, window, &run);

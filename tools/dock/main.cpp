@@ -142,12 +142,12 @@ void LoadBackground(Dock& dock, const std::string& relativePath) {
 }
 
 void Paint(const Dock& dock, Item& item) {
-  PaintDc dc(item.window);
+  const PaintDc dc = BeginPaintOf(item.window);
   RECT all;
   GetClientRect(item.window, &all);
-  MemoryCanvas canvas(dc.get(), all.right, all.bottom);
+  MemoryCanvas canvas = CompatibleCanvas(dc.get(), all.right, all.bottom);
   if (!canvas.ok()) return;
-  HDC mem = canvas.dc();
+  HDC mem = canvas.dc.get();
   FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
   OwnedGraphics g;
   if (GdipCreateFromHDC(mem, g.out()) == Ok) {
@@ -165,7 +165,7 @@ void Paint(const Dock& dock, Item& item) {
   SetBkMode(mem, TRANSPARENT);
   SetTextColor(mem, RGB(255, 255, 255));
   {
-    Selection font(mem, GetStockObject(DEFAULT_GUI_FONT));
+    const Selection font = SelectInto(mem, GetStockObject(DEFAULT_GUI_FONT));
     DrawTextA(mem, item.lastLabel.c_str(), -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   BitBlt(dc.get(), 0, 0, all.right, all.bottom, mem, 0, 0, SRCCOPY);
@@ -251,13 +251,14 @@ bool SaveDockShot(const Dock& dock, const std::string& path) {
   }
   int w = all.right - all.left, h = all.bottom - all.top;
   if (w <= 0 || h <= 0) return false;
-  WindowDc screen(nullptr);
-  MemoryCanvas canvas(screen.get(), w, h);
-  if (!canvas.ok() || !BitBlt(canvas.dc(), 0, 0, w, h, screen.get(), all.left, all.top, SRCCOPY))
+  const WindowDc screen = GetDcOf(nullptr);
+  MemoryCanvas canvas = CompatibleCanvas(screen.get(), w, h);
+  if (!canvas.ok() ||
+      !BitBlt(canvas.dc.get(), 0, 0, w, h, screen.get(), all.left, all.top, SRCCOPY))
     return false;
   canvas.deselect();
   OwnedBitmap picture;
-  return GdipCreateBitmapFromHBITMAP(canvas.bitmap(), nullptr, picture.out()) == Ok &&
+  return GdipCreateBitmapFromHBITMAP(canvas.bitmap.get(), nullptr, picture.out()) == Ok &&
          dockhost::SavePng(picture.get(), path.c_str());
 }
 

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <utility>
 
 #include "dockhost/docklet_folder.h"
 #include "dockhost/face_png.h"
@@ -89,14 +90,13 @@ void ReadPicture(const std::wstring& path, bool tally, PictureFacts* facts,
     GdipBitmapUnlockBits(bitmap, &data);
   }
   facts->state = FileState::Read;
-  if (keep) *keep->out() = image.release();
+  if (keep) *keep = std::move(image);
 }
 
 // The background as the dock shows it at 128 x 128, averaged where the digits go.
 BackdropFacts Backdrop(GpImage* background, const ImageSetFacts& facts) {
   BackdropFacts backdrop;
-  OwnedBitmap icon;
-  *icon.out() = dockhost::ComposeDockIcon(background, nullptr, 128);
+  const OwnedBitmap icon(dockhost::ComposeDockIcon(background, nullptr, 128));
   if (!icon.get()) return backdrop;
   BitmapData data = {};
   GpRect all = {0, 0, 128, 128};

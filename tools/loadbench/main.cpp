@@ -76,19 +76,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
 }
 
 // A window of our own to stand for the docklet's.
-class DockletWindow {
- public:
-  DockletWindow()
-      : hwnd_(CreateWindowExW(0, L"STATIC", L"loadbench", WS_POPUP, 0, 0, 128, 128, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), nullptr)) {}
-  ~DockletWindow() {
-    if (hwnd_) DestroyWindow(hwnd_);
-  }
-  HWND get() const { return hwnd_; }
-
- private:
-  HWND hwnd_;
-};
+OwnedWindow NewDockletWindow() {
+  return OwnedWindow(CreateWindowExW(0, L"STATIC", L"loadbench", WS_POPUP, 0, 0, 128, 128,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+}
 
 double PerThousand(double grown, int cycles) { return cycles ? grown * 1000.0 / cycles : 0; }
 
@@ -320,7 +311,7 @@ int main(int argc, char** argv) {
 
   // A dock runs GDI+ itself: the items' own startups nest inside the host's.
   ScopedGdiplus gdiplus;
-  DockletWindow window;
+  const OwnedWindow window = NewDockletWindow();
   const dockhost::DockletFolder<char> where = dockhost::SplitDockletFolder(o.folder);
   const std::string& dll = o.dll;
   if (GetModuleHandleA(dll.c_str())) {

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include <utility>
 #include <vector>
 
 #include "dockhost/dock_host.h"
@@ -28,23 +29,18 @@ const int Margin = 12;
 const DWORD WaitMs = 20000;  // Wine's GDI+ is slow; a first face may take a while
 
 struct Strip {
-  int width = 0, height = 0;
-  // In this order, so that the bitmap leaves the DC, then goes, then the DC.
-  OwnedMemoryDc dc;
-  OwnedGdiBitmap bitmap;
-  Selection selected;
-  DWORD* pixels = nullptr;  // BGRX, top row first
-
-  Strip(int w, int h) : width(w), height(h) {
-    BITMAPINFO info = dockhost::TopDownDib(w, h);
-    void* bits = nullptr;
-    dc.reset(CreateCompatibleDC(nullptr));
-    bitmap.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    pixels = static_cast<DWORD*>(bits);
-    if (dc.valid() && bitmap.valid()) selected = Selection(dc.get(), bitmap.get());
-  }
-  bool ok() const { return selected.valid() && pixels; }
+  int width, height;
+  DWORD* pixels;  // BGRX, top row first
+  MemoryCanvas canvas;
+  bool ok() const { return canvas.ok() && pixels; }
 };
+
+Strip NewStrip(int w, int h) {
+  const BITMAPINFO info = dockhost::TopDownDib(w, h);
+  void* bits = nullptr;
+  OwnedGdiBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  return {w, h, static_cast<DWORD*>(bits), CanvasOf(std::move(bitmap))};
+}
 
 // The dock's shelf: a dark band, lighter at the top, as a dock strip is drawn behind
 // its icons.
@@ -172,7 +168,7 @@ bool ShootDockStrip(const DockStripRequest& r) {
 
   const int width = Margin * 2 + r.items * ItemWidth;
   const int height = Margin * 2 + Face + LabelHeight;
-  Strip strip(width, height);
+  Strip strip = NewStrip(width, height);
   ok = ok && strip.ok();
   if (ok) PaintShelf(strip);
   for (int i = 0; ok && i < r.items; ++i) {
@@ -180,8 +176,8 @@ bool ShootDockStrip(const DockStripRequest& r) {
     const std::string background = folder.root + dockhost::LatestImageFile(items[i].window);
     OwnedBitmap icon;
     dockhost::WithLatestOverlay(items[i].window, [&](MsvcImage* face) {
-      *icon.out() = dockhost::ComposeDockIcon(background.c_str(),
-                                              static_cast<GpImage*>(NativeOf(face)), Face);
+      icon.reset(dockhost::ComposeDockIcon(background.c_str(),
+                                           static_cast<GpImage*>(NativeOf(face)), Face));
     });
     if (!icon.get() || !BlendIcon(strip, icon.get(), left + (ItemWidth - Face) / 2, Margin)) {
       fprintf(stderr, "kestrune_screenshot: the icon of item %d could not be drawn\n", i + 1);
@@ -190,13 +186,14 @@ bool ShootDockStrip(const DockStripRequest& r) {
   }
   std::vector<RECT> labels(r.items);
   if (ok) {
-    SetBkMode(strip.dc.get(), TRANSPARENT);
-    SetTextColor(strip.dc.get(), RGB(255, 255, 255));
-    Selection font(strip.dc.get(), GetStockObject(DEFAULT_GUI_FONT));
+    const HDC dc = strip.canvas.dc.get();
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    const Selection font = SelectInto(dc, GetStockObject(DEFAULT_GUI_FONT));
     for (int i = 0; i < r.items; ++i) {
       labels[i] = {Margin + i * ItemWidth, Margin + Face, Margin + (i + 1) * ItemWidth,
                    Margin + Face + LabelHeight};
-      DrawTextA(strip.dc.get(), items[i].label.c_str(), -1, &labels[i],
+      DrawTextA(dc, items[i].label.c_str(), -1, &labels[i],
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     GdiFlush();

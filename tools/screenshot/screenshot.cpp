@@ -175,17 +175,17 @@ bool CopyWindow(HWND window, Capture* out) {
   if (!GetWindowRect(window, &r)) return false;
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
-  WindowDc screen(nullptr);
-  MemoryCanvas canvas(screen.get(), w, h);
+  const WindowDc screen = GetDcOf(nullptr);
+  MemoryCanvas canvas = CompatibleCanvas(screen.get(), w, h);
   if (!screen.get() || !canvas.ok()) return false;
-  BOOL copied = BitBlt(canvas.dc(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
+  BOOL copied = BitBlt(canvas.dc.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
   canvas.deselect();
   if (!copied) return false;
   BITMAPINFO header = dockhost::TopDownDib(w, h);
   out->width = w;
   out->height = h;
   out->pixels.assign(static_cast<size_t>(w) * h, 0);
-  return GetDIBits(canvas.dc(), canvas.bitmap(), 0, h, out->pixels.data(), &header,
+  return GetDIBits(canvas.dc.get(), canvas.bitmap.get(), 0, h, out->pixels.data(), &header,
                    DIB_RGB_COLORS) == h;
 }
 
