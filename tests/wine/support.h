@@ -133,7 +133,7 @@ struct InsideCall {
   bool otherThreads = false;
 };
 InsideCall Inside(const DockCall& call, DWORD thread, bool otherThreads = false);
-// "DockletGetRootFolder #2", and the thread it is counted on.
+// "DockletGetRootFolder #2", "... of another thread" when counted there.
 std::string Named(const InsideCall& at);
 
 // A dock hook (dockhost::SetHook) that runs `act` inside the call `at` names, once; and
@@ -215,7 +215,6 @@ class DestroyOnItsOwnThread {
   // `boundMs`. True when it has returned.
   bool WaitReturnedOrWaiting(DWORD boundMs = DestroyWaitMs);
   bool returned() const;
-  DWORD thread() const { return threadId_; }
 
  private:
   static DWORD WINAPI Run(LPVOID self);
