@@ -22,6 +22,8 @@ struct Folders {
 struct State {
   std::mutex mutex;
   std::vector<Call> calls;
+  uint64_t clock = 0;
+  std::vector<PictureEvent> pictureEvents;
   Folders defaults;
   std::map<HWND, Folders> folders;
   std::map<std::string, DWORD> delays;
@@ -30,6 +32,7 @@ struct State {
   std::map<HWND, MsvcImage*> overlays;
   std::map<HWND, std::string> labels;
   std::map<HWND, std::string> imageFiles;
+  std::map<HWND, std::string> imageFilesTaken;
   std::set<const MsvcImage*> liveImages;
   std::set<const MsvcImage*> deadImages;
   ImageStats stats;
@@ -41,12 +44,24 @@ State& S() {
   return *state;
 }
 
+// The caller holds the mutex.
+void NotePicture(const MsvcImage* image, bool deleted) {
+  if (!S().recording) return;
+  PictureEvent event;
+  event.image = image;
+  event.deleted = deleted;
+  event.thread = GetCurrentThreadId();
+  event.at = ++S().clock;
+  S().pictureEvents.push_back(event);
+}
+
 void Record(Call call) {
   call.thread = GetCurrentThreadId();
   DWORD delay = 0;
   std::function<void(const Call&)> hook;
   {
     std::lock_guard<std::mutex> g(S().mutex);
+    call.at = ++S().clock;
     if (S().recording) S().calls.push_back(call);
     auto it = S().delays.find(call.function);
     if (it != S().delays.end()) delay = it->second;
@@ -99,6 +114,7 @@ MsvcImage* __attribute__((thiscall)) HostImageDestroy(MsvcImage* self, unsigned 
       return self;
     }
     S().liveImages.erase(self);
+    NotePicture(self, true);
     if (flags & 1) {
       free = !S().recording;
       if (!free) S().deadImages.insert(self);
@@ -157,18 +173,30 @@ ImageStats Images() {
   return S().stats;
 }
 
+std::vector<PictureEvent> PictureEvents() {
+  std::lock_guard<std::mutex> g(S().mutex);
+  return S().pictureEvents;
+}
+
+uint64_t Now() {
+  std::lock_guard<std::mutex> g(S().mutex);
+  return S().clock;
+}
+
 void Reset() {
   std::lock_guard<std::mutex> faces(S().overlayMutex);
   std::map<HWND, MsvcImage*> overlays;
   {
     std::lock_guard<std::mutex> g(S().mutex);
     S().calls.clear();
+    S().pictureEvents.clear();
     S().defaults = Folders();
     S().folders.clear();
     S().delays.clear();
     S().hook = nullptr;
     S().labels.clear();
     S().imageFiles.clear();
+    S().imageFilesTaken.clear();
     overlays.swap(S().overlays);
     S().stats = ImageStats();
     S().recording = true;
@@ -249,6 +277,12 @@ std::string LatestImageFile(HWND window) {
   return it == S().imageFiles.end() ? std::string() : it->second;
 }
 
+std::string ImageFileTakenLast(HWND window) {
+  std::lock_guard<std::mutex> g(S().mutex);
+  auto it = S().imageFilesTaken.find(window);
+  return it == S().imageFilesTaken.end() ? std::string() : it->second;
+}
+
 std::string LatestLabel(HWND window) {
   std::lock_guard<std::mutex> g(S().mutex);
   auto it = S().labels.find(window);
@@ -291,6 +325,8 @@ void WINAPI DockletSetImageOverlay(HWND window, MsvcImage* image, BOOL autoRelea
 
 void WINAPI DockletSetImageFile(HWND window, char* path) {
   dockhost::RecordText("DockletSetImageFile", window, path, &dockhost::State::imageFiles);
+  std::lock_guard<std::mutex> g(S().mutex);
+  S().imageFilesTaken[window] = path ? path : "";
 }
 
 MsvcImage* WINAPI DockletLoadGDIPlusImage(char* path) {
@@ -300,6 +336,11 @@ MsvcImage* WINAPI DockletLoadGDIPlusImage(char* path) {
   MsvcImage* image = dockhost::LoadHostImage(path);
   c.image = image;
   dockhost::Record(c);
+  // Handed over as the call returns, after whatever the dock ran inside it.
+  if (image) {
+    std::lock_guard<std::mutex> g(S().mutex);
+    dockhost::NotePicture(image, false);
+  }
   return image;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <stdint.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +21,12 @@ struct Call {
   MsvcImage* image = nullptr;
   int flag = 0;          // BOOL argument
   DWORD thread = 0;      // the calling thread
+  uint64_t at = 0;       // its place in the record's order (Now)
 };
 
-// Forgets the calls, the folders, the delays and the hooks, and deletes every overlay
-// still held (as the real host would when its items go). Recording is on again after it.
+// Forgets the calls, the pictures' passing, the folders, the delays and the hooks, and
+// deletes every overlay still held (as the real host would when its items go). Recording
+// is on again after it.
 void Reset();
 
 // For long runs (soak, benchmarks): with recording off no call is kept (hooks and delays
@@ -31,6 +35,9 @@ void Reset();
 void SetRecording(bool on);
 
 std::vector<Call> Calls();
+// The record's clock: each call recorded, and each picture handed over or deleted, takes
+// the next tick. It runs on across Reset, so a moment taken once compares with any later.
+uint64_t Now();
 std::vector<Call> CallsOf(const std::string& function, HWND window = nullptr);
 size_t CountOf(const std::string& function, HWND window = nullptr);
 // Polls `condition` every few milliseconds, letting sent messages through, until it
@@ -59,6 +66,9 @@ MsvcImage* LatestOverlay(HWND window);
 void WithLatestOverlay(HWND window, const std::function<void(MsvcImage*)>& use);
 // The background path last handed over for a window.
 std::string LatestImageFile(HWND window);
+// The background path of the call that returned last for a window: what a dock that takes
+// the picture once the messages it runs inside the call are done ends up showing.
+std::string ImageFileTakenLast(HWND window);
 // The label last set for a window.
 std::string LatestLabel(HWND window);
 
@@ -70,6 +80,15 @@ struct ImageStats {
   int deletedTwice = 0;        // a deletion of an object already deleted
 };
 ImageStats Images();
+// A picture of the dock's passing to the docklet (DockletLoadGDIPlusImage returning it)
+// or going back (its deletion), in the record's order. Kept while recording.
+struct PictureEvent {
+  const MsvcImage* image = nullptr;
+  bool deleted = false;  // false: handed over
+  DWORD thread = 0;
+  uint64_t at = 0;
+};
+std::vector<PictureEvent> PictureEvents();
 // Makes a host image from a picture file, as DockletLoadGDIPlusImage does.
 MsvcImage* LoadHostImage(const char* path);
 bool IsLiveHostImage(const MsvcImage* image);

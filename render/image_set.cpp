@@ -110,10 +110,27 @@ void HandOverBackground(DockletInstance* instance, const char* folder, bool name
   char relative[HostFolderCapacity];
   char path[PathCapacity] = "";
   if (Stopped(instance, load)) return;
-  if (HostGetRelativeFolder(instance->dockletWindow, relative) && named)
-    JoinPath(path, relative, folder, "\\background.png");
+  const bool relativeFits = HostGetRelativeFolder(instance->dockletWindow, relative);
+  if (relativeFits && named) JoinPath(path, relative, folder, "\\background.png");
   if (Stopped(instance, load)) return;
   HostSetImageFile(instance->dockletWindow, path);
+  // A later load (OK of a dialog the dock opened inside this very call) handed its own
+  // background over before ours came back, and a dock that takes a background once its own
+  // messages are done took ours after it. The set now stored has its background handed over
+  // once more, the last.
+  LONG seen = load ? load->generation : 0;
+  while (load && !IsDestroying(instance) && GenerationOf(instance) != seen) {
+    seen = GenerationOf(instance);
+    char current[ImagesFolderCapacity];
+    bool currentNamed;
+    {
+      InstanceLock lock(instance);
+      currentNamed = NarrowedSetName(instance, current);
+    }
+    path[0] = 0;
+    if (relativeFits && currentNamed) JoinPath(path, relative, current, "\\background.png");
+    HostSetImageFile(instance->dockletWindow, path);
+  }
 }
 
 // Gives back the pictures waiting to go, one at a time, each taken out under the lock and

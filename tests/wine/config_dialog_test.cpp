@@ -663,10 +663,13 @@ TEST_F(ConfigDialog, ADialogThatCannotBeShownChangesNothing) {
 }
 
 // The colour chooser, answered by the colour each docklet window's user picks.
-std::map<HWND, COLORREF> g_pickFor;
+struct Picks {
+  std::map<HWND, COLORREF> forOwner;
+};
 BOOL WINAPI PickForOwner(CHOOSECOLORW* chooser) {
-  auto found = g_pickFor.find(chooser->hwndOwner);
-  if (found == g_pickFor.end()) return FALSE;
+  const Picks* picks = Current<Picks>::Get();
+  auto found = picks->forOwner.find(chooser->hwndOwner);
+  if (found == picks->forOwner.end()) return FALSE;
   chooser->rgbResult = found->second;
   return TRUE;
 }
@@ -691,13 +694,15 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
       {"A Cancel while B is open, then B OK", A, {A, IDCANCEL}, {B, IDOK}},
       {"B OK, then A OK", B, {B, IDOK}, {A, IDOK}},
   };
-  ImportPatch chooser(GetModuleHandleW(nullptr), "comdlg32.dll", "ChooseColorW",
-                      reinterpret_cast<void*>(PickForOwner));
-  ASSERT_TRUE(chooser.active());
   TestWindow otherWindow;
   const COLORREF startA = RGB(1, 2, 3), startB = RGB(4, 5, 6);
   const COLORREF pickA = RGB(200, 0, 0), pickB = RGB(0, 0, 200);
-  g_pickFor = {{window_.get(), pickA}, {otherWindow.get(), pickB}};
+  Picks picks;
+  picks.forOwner = {{window_.get(), pickA}, {otherWindow.get(), pickB}};
+  const Current<Picks> current(&picks);
+  ImportPatch chooser(GetModuleHandleW(nullptr), "comdlg32.dll", "ChooseColorW",
+                      reinterpret_cast<void*>(PickForOwner));
+  ASSERT_TRUE(chooser.active());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DockletInstance* other = NewInstanceRecord();
@@ -739,19 +744,23 @@ TEST_F(ConfigDialog, TwoItemsDialogsOpenAtOnceEachStoreTheirOwnColour) {
   }
 }
 
-// A property store that refuses everything but the instance's own.
-using SetPropWFn = BOOL(WINAPI*)(HWND, LPCWSTR, HANDLE);
-SetPropWFn g_realSetProp;
+// A property store that refuses everything but the instance's own; the rest goes to the
+// store the patched import had.
+struct PropertyStore {
+  decltype(&SetPropW) real = nullptr;
+};
 BOOL WINAPI OnlyTheInstanceProperty(HWND window, LPCWSTR name, HANDLE data) {
   if (IS_INTRESOURCE(name) || wcscmp(name, L"lpData") != 0) return FALSE;
-  return g_realSetProp(window, name, data);
+  return Current<PropertyStore>::Get()->real(window, name, data);
 }
 
 TEST_F(ConfigDialog, ADialogWithoutRoomForItsSampleEndsAsOneThatCannotBeShown) {
+  PropertyStore store;
+  const Current<PropertyStore> current(&store);
   ImportPatch refuse(GetModuleHandleW(nullptr), "user32.dll", "SetPropW",
                      reinterpret_cast<void*>(OnlyTheInstanceProperty));
   ASSERT_TRUE(refuse.active());
-  g_realSetProp = refuse.original<SetPropWFn>();
+  store.real = refuse.original<decltype(&SetPropW)>();
   const Settings before = SettingsOf(item_);
   EXPECT_EQ(ShowConfigDialog(item_, ConfigDialogProc), -1);
   EXPECT_TRUE(SettingsOf(item_) == before);
@@ -887,14 +896,10 @@ std::string SavedRecord(const std::string& ini) {
 
 struct SaveInside {
   DockletInstance* item;
-  std::string ini, function;
-  int nth = 0, seen = 0;
+  std::string ini;
   std::string saved, exported;
 };
-SaveInside* g_save = nullptr;
-void SaveInsideTheNthCall(const dockhost::Call& call) {
-  SaveInside* s = g_save;
-  if (!s || call.function != s->function || ++s->seen != s->nth) return;
+void SaveNow(SaveInside* s) {
   DeleteFileA(s->ini.c_str());
   SaveSettings(s->item, s->ini.c_str(), "Item");
   s->saved = SavedRecord(s->ini);
@@ -903,17 +908,10 @@ void SaveInsideTheNthCall(const dockhost::Call& call) {
 }
 
 TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
-  const struct {
-    const char* function;
-    int nth;
-  } cases[] = {
-      {"DockletGetRelativeFolder", 2}, {"DockletSetImageFile", 1}, {"DockletGetRootFolder", 2},
-      {"DockletGetRelativeFolder", 3}, {"DockletLoadGDIPlusImage", 1},
-      {"DockletLoadGDIPlusImage", 10},
-  };
   const std::string ini = dir_ / "saved.ini";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth));
+  for (const DockCall& c : SetSwitchCalls) {
+    const InsideCall at = Inside(c, GetCurrentThreadId());
+    SCOPED_TRACE(Named(at));
     SetDefaultSettings(item_);
     CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
     DeleteFileA(ini.c_str());
@@ -922,10 +920,7 @@ TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
     SaveInside save;
     save.item = item_;
     save.ini = ini;
-    save.function = c.function;
-    save.nth = c.nth;
-    g_save = &save;
-    dockhost::SetHook(SaveInsideTheNthCall);
+    dockhost::SetHook(ActInside(at, [&save](const dockhost::Call&) { SaveNow(&save); }));
     Run({[&](HWND d) {
            SetTextOf(d, IDC_TITLE, L"After");
            Pick(d, IDC_IMAGE_SET, L"Big");
@@ -936,7 +931,6 @@ TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
          },
          OkStep()});
     dockhost::SetHook(nullptr);
-    g_save = nullptr;
     DeleteFileA(ini.c_str());
     SaveSettings(item_, ini.c_str(), "Item");
     const std::string after = SavedRecord(ini);
@@ -956,78 +950,72 @@ TEST_F(ConfigDialog, ADockThatSavesInsideTheSetSwitchSavesAllOfOkOrNoneOfIt) {
 
 // OK of a second dialog of the item, opened by the dock from inside each of the first
 // OK's dock calls for its set: one set ends up loaded, the one stored, its background the
-// last handed over, and every picture of either set is given back exactly once. The first
-// load, overtaken, asks the dock nothing more once the second OK has begun.
-HWND g_outerDialog = nullptr;
-BOOL CALLBACK FindInnerDialog(HWND w, LPARAM out) {
-  wchar_t text[64] = L"";
-  GetWindowTextW(w, text, 64);
-  if (w == g_outerDialog || lstrcmpW(text, Caption) != 0 || !IsWindowVisible(w)) return TRUE;
-  *reinterpret_cast<HWND*>(out) = w;
-  return FALSE;
-}
-void CALLBACK PickSmallInTheInnerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindInnerDialog, reinterpret_cast<LPARAM>(&found));
-  if (!found) return;
-  KillTimer(nullptr, timer);
-  Pick(found, IDC_IMAGE_SET, L"Small");
-  Press(found, IDOK);
-}
+// last handed over, also for a dock that takes a background once its own messages inside
+// the call are done, and every picture of either set is given back exactly once. The first
+// load, overtaken, asks the dock nothing more once the second OK has begun, but for the
+// stored set's background handed over again when it came inside the first one's.
 struct NestedOk {
-  DockletInstance* item = nullptr;
-  std::string function;
-  int nth = 0, seen = 0;
+  HWND outer = nullptr;
+  HWND inner = nullptr;
   bool opened = false;
   size_t callsWhenInnerReturned = 0;
 };
-NestedOk* g_nested = nullptr;
-void ConfigureAgainInsideTheNthCall(const dockhost::Call& call) {
-  NestedOk* n = g_nested;
-  if (!n || n->opened || call.function != n->function || ++n->seen != n->nth) return;
-  n->opened = true;
-  SetTimer(nullptr, 0, 10, PickSmallInTheInnerDialog);
-  EXPECT_EQ(ShowConfigDialog(n->item, ConfigDialogProc), 0);
-  n->callsWhenInnerReturned = dockhost::Calls().size();
+BOOL CALLBACK FindInnerDialog(HWND w, LPARAM parameter) {
+  auto nested = reinterpret_cast<NestedOk*>(parameter);
+  wchar_t text[64] = L"";
+  GetWindowTextW(w, text, 64);
+  if (w == nested->outer || lstrcmpW(text, Caption) != 0 || !IsWindowVisible(w)) return TRUE;
+  nested->inner = w;
+  return FALSE;
+}
+void CALLBACK PickSmallInTheInnerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  NestedOk* nested = Current<NestedOk>::Get();
+  if (!nested) return;
+  EnumThreadWindows(GetCurrentThreadId(), FindInnerDialog, reinterpret_cast<LPARAM>(nested));
+  if (!nested->inner) return;
+  KillTimer(nullptr, timer);
+  Pick(nested->inner, IDC_IMAGE_SET, L"Small");
+  Press(nested->inner, IDOK);
 }
 
 TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
-  const struct {
-    const char* function;
-    int nth;
-  } cases[] = {
-      {"DockletGetRelativeFolder", 1},  // for the background
-      {"DockletSetImageFile", 1},       {"DockletGetRootFolder", 1},
-      {"DockletGetRelativeFolder", 2},  // for the pictures
-      {"DockletLoadGDIPlusImage", 1},   {"DockletLoadGDIPlusImage", 10},
-  };
   MakeSet("Small", [](int, int) -> uint32_t { return 0xFF0000FF; });
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth));
+  for (const DockCall& c : SetSwitchCalls) {
+    const InsideCall at = Inside(c, GetCurrentThreadId());
+    SCOPED_TRACE(Named(at));
     CopyWide(item_->imagesFolder, ImagesFolderCapacity, L"icons");
     LoadImageSet(item_);
     NestedOk nested;
-    nested.item = item_;
-    nested.function = c.function;
-    nested.nth = c.nth;
-    g_nested = &nested;
-    Run({[&](HWND d) {
-           g_outerDialog = d;
-           Pick(d, IDC_IMAGE_SET, L"Big");
-           dockhost::SetHook(ConfigureAgainInsideTheNthCall);  // the opening's calls are done
-         },
-         OkStep()});
-    dockhost::SetHook(nullptr);
-    g_nested = nullptr;
+    {
+      const Current<NestedOk> current(&nested);
+      dockhost::SetHook(ActInside(at, [&](const dockhost::Call&) {
+        nested.opened = true;
+        SetTimer(nullptr, 0, 10, PickSmallInTheInnerDialog);
+        EXPECT_EQ(ShowConfigDialog(item_, ConfigDialogProc), 0);
+        nested.callsWhenInnerReturned = dockhost::Calls().size();
+      }));
+      Run({[&](HWND d) {
+             nested.outer = d;
+             Pick(d, IDC_IMAGE_SET, L"Big");
+           },
+           OkStep()});
+      dockhost::SetHook(nullptr);
+    }
     ASSERT_TRUE(nested.opened) << "the first OK never made that call";
     std::string after;
     const std::vector<dockhost::Call> calls = dockhost::Calls();
     for (size_t i = nested.callsWhenInnerReturned; i < calls.size(); ++i)
       after += calls[i].function + "; ";
-    EXPECT_EQ(after, "") << "the overtaken load went on asking the dock";
+    // Only the stored set's background once more, when the second OK came inside the first
+    // one's background: a dock may take that one last.
+    const bool insideTheBackground = at.function == "DockletSetImageFile";
+    EXPECT_EQ(after, insideTheBackground ? "DockletSetImageFile; " : "")
+        << "the overtaken load went on asking the dock";
     EXPECT_EQ(std::wstring(item_->imagesFolder), L"Small");
-    EXPECT_EQ(dockhost::LatestImageFile(window_.get()),
-              "Docklets\\Kestrune\\Small\\background.png");
+    const std::string background = "Docklets\\Kestrune\\Small\\background.png";
+    EXPECT_EQ(dockhost::LatestImageFile(window_.get()), background);
+    EXPECT_EQ(dockhost::ImageFileTakenLast(window_.get()), background)
+        << "the overtaken OK's background came back last";
     for (int d = 0; d < DigitCount; ++d) {
       SCOPED_TRACE(d);
       MsvcImage* digit = item_->digitImages[d];
@@ -1048,16 +1036,99 @@ TEST_F(ConfigDialog, OkInsideOkLeavesOneSetLoadedAndEveryPictureGivenBackOnce) {
 // ---- seen from the dock: items of the DLL through its exports ----
 
 
+// A tick during OK's set switch: the dock runs one inside its first picture load, while
+// the slots are being refilled. The item keeps the face it has (no face without its digits
+// is handed over: none at all, or one drawn with the old set), and the next tick shows the
+// new set.
+struct FaceSeen {
+  int opaque = 0;  // the digits' pixels; the face has no title, no gloss
+  int red = 0;     // of those, the new set's
+};
+FaceSeen Seen(MsvcImage* face) {
+  FaceSeen seen;
+  auto native = static_cast<GpImage*>(face ? face->nativeImage : nullptr);
+  for (int y = 0; y < 128 && native; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const uint32_t p = PixelAt(native, x, y);
+      if (testing_support::Alpha(p) == 0) continue;
+      ++seen.opaque;
+      if (testing_support::Red(p) > 200 && testing_support::Green(p) < 60) ++seen.red;
+    }
+  return seen;
+}
+
+struct TickInsideTheSwitch {
+  DockletItem* item = nullptr;
+  DWORD dock = 0;
+  bool switching = false;
+  bool ticked = false;
+  std::vector<FaceSeen> faces;  // handed over while switching
+};
+void TickInsideTheFirstLoad(TickInsideTheSwitch* t, const dockhost::Call& call) {
+  if (!t->switching) return;
+  if (call.function == "DockletSetImageOverlay") {
+    t->faces.push_back(Seen(call.image));
+    return;
+  }
+  if (call.function != "DockletLoadGDIPlusImage" || call.thread != t->dock || t->ticked) return;
+  t->ticked = true;
+  const size_t faces = dockhost::CountOf("DockletSetImageOverlay");
+  t->item->Tick();
+  // Until the tick's worker is done: its face handed over, or none.
+  WaitUntil([&] {
+    return dockhost::CountOf("DockletSetImageOverlay") > faces || !WorkerRunning(t->item->get());
+  });
+}
+
+TEST_F(ConfigDialog, ATickDuringTheSetSwitchKeepsTheFaceTheItemHas) {
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  ASSERT_NE(configure, nullptr);
+  const std::string ini = dir_ / "item.ini";
+  ASSERT_TRUE(WriteBytes(ini, "[Item]\r\nImagesFolder=icons\r\nShowTitle=0\r\nFontColor=16777215\r\n"));
+  DockletItem item(window_.get(), ini.c_str(), "Item");
+  ASSERT_NE(item.get(), nullptr);
+  ASSERT_TRUE(item.WaitForFaces(1));
+  ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item.get()); }));
+  const FaceSeen before = Seen(dockhost::LatestOverlay(window_.get()));
+  ASSERT_GT(before.opaque, 0) << "the first face shows no digits";
+  ASSERT_EQ(before.red, 0);
+  TickInsideTheSwitch tick;
+  tick.item = &item;
+  tick.dock = GetCurrentThreadId();
+  dockhost::SetHook([&tick](const dockhost::Call& call) { TickInsideTheFirstLoad(&tick, call); });
+  DialogScript script(Caption, {[&](HWND d) {
+                        Pick(d, IDC_IMAGE_SET, L"Big");
+                        tick.switching = true;
+                        Press(d, IDOK);
+                        tick.switching = false;
+                      }});
+  EXPECT_EQ(configure(item.get()), 0);
+  dockhost::SetHook(nullptr);
+  EXPECT_TRUE(script.finished());
+  ASSERT_TRUE(tick.ticked) << "the switch loaded no picture";
+  for (const FaceSeen& face : tick.faces) {
+    EXPECT_GT(face.opaque, 0) << "a face without digits handed over during the switch";
+    EXPECT_EQ(face.red, 0) << "a face handed over during the switch is not the old set's";
+  }
+  ASSERT_TRUE(item.TickAndWait());
+  const FaceSeen after = Seen(dockhost::LatestOverlay(window_.get()));
+  EXPECT_GT(after.red, 0) << "the next tick does not show the new set";
+  EXPECT_EQ(after.red, after.opaque);
+}
+
 // The dock's own window hook on its thread, set before the item's dialog opens: it must
 // go on seeing every window made on the thread while the dialog is up (the dialog's
 // own, the chooser over it, the dock's windows), whatever the item does meanwhile.
-std::vector<HWND> g_dockSaw;
+struct DockSaw {
+  std::vector<HWND> windows;
+  bool Made(HWND window) const {
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+  }
+};
 LRESULT CALLBACK DockWatchesNewWindows(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND) g_dockSaw.push_back(reinterpret_cast<HWND>(wParam));
+  DockSaw* saw = Current<DockSaw>::Get();
+  if (code == HCBT_CREATEWND && saw) saw->windows.push_back(reinterpret_cast<HWND>(wParam));
   return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-bool DockSaw(HWND window) {
-  return std::find(g_dockSaw.begin(), g_dockSaw.end(), window) != g_dockSaw.end();
 }
 
 // A window of the dock's own, made and gone while the item's dialog is up.
@@ -1074,10 +1145,10 @@ HWND MakeDockWindow() {
 struct ChooserSeen {
   HWND chooser = nullptr, dockWindow = nullptr;
 };
-ChooserSeen* g_chooserSeen = nullptr;
 void CALLBACK CancelTheChooserWhenShown(HWND, UINT, UINT_PTR, DWORD) {
-  ChooserSeen& seen = *g_chooserSeen;
-  if (seen.chooser) return;
+  ChooserSeen* shown = Current<ChooserSeen>::Get();
+  if (!shown || shown->chooser) return;
+  ChooserSeen& seen = *shown;
   HWND chooser = FindOtherShownDialog(Caption);
   if (!chooser) return;
   seen.chooser = chooser;
@@ -1103,11 +1174,12 @@ TEST_F(ConfigDialog, TheDocksOwnWindowHookSeesEveryWindowMadeWhileTheItemsDialog
     SCOPED_TRACE(c.what);
     DockletItem item(window_.get());
     ASSERT_NE(item.get(), nullptr);
-    g_dockSaw.clear();
+    DockSaw saw;
+    std::unique_ptr<Current<DockSaw>> sawCurrent(new Current<DockSaw>(&saw));
     OwnedHook watch(SetWindowsHookExW(WH_CBT, DockWatchesNewWindows, nullptr, GetCurrentThreadId()));
     ASSERT_TRUE(watch.valid());
     ChooserSeen chooser;
-    g_chooserSeen = &chooser;
+    std::unique_ptr<Current<ChooserSeen>> chooserCurrent(new Current<ChooserSeen>(&chooser));
     HWND dialog = nullptr, dockWindow = nullptr;
     DialogScript script(c.dialog == About ? L"About Kestrune v0.1a" : Caption,
                         {[&](HWND d) {
@@ -1123,97 +1195,18 @@ TEST_F(ConfigDialog, TheDocksOwnWindowHookSeesEveryWindowMadeWhileTheItemsDialog
                         }});
     EXPECT_EQ(c.dialog == About ? about(item.get()) : configure(item.get()), 0);
     watch.reset();
-    g_chooserSeen = nullptr;
+    sawCurrent.reset();
+    chooserCurrent.reset();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(DockSaw(dialog)) << "the dock's hook never saw the dialog's window";
-    EXPECT_TRUE(DockSaw(dockWindow)) << "the dock's hook never saw its own window";
+    EXPECT_TRUE(saw.Made(dialog)) << "the dock's hook never saw the dialog's window";
+    EXPECT_TRUE(saw.Made(dockWindow)) << "the dock's hook never saw its own window";
     if (c.dialog == Chooser) {
       ASSERT_NE(chooser.chooser, nullptr) << "the chooser never showed";
-      EXPECT_TRUE(DockSaw(chooser.chooser)) << "the dock's hook never saw the chooser";
-      EXPECT_TRUE(DockSaw(chooser.dockWindow))
+      EXPECT_TRUE(saw.Made(chooser.chooser)) << "the dock's hook never saw the chooser";
+      EXPECT_TRUE(saw.Made(chooser.dockWindow))
           << "the dock's hook never saw its window made while the chooser was up";
-    }
-  }
-}
-
-// A dock that goes on asking for an item it has destroyed from inside the item's dialog
-// (its own message handler runs inside the dialog's loop). The record lives until the
-// dialog's modal call returns, but nothing more is shown for the item and the dock is
-// asked nothing more: a menu or a chooser opened now would have nothing to end it, and a
-// menu would leave the mouse effect locked for good.
-int g_menusTracked = 0;
-BOOL WINAPI CountMenuTracked(HMENU, UINT, int, int, int, HWND, const RECT*) {
-  ++g_menusTracked;
-  return 0;
-}
-int g_choosersShown = 0;
-BOOL WINAPI CountChooserShown(CHOOSECOLORW*) {
-  ++g_choosersShown;
-  return FALSE;
-}
-
-std::string CallNames(const std::vector<dockhost::Call>& calls, size_t from) {
-  std::string names;
-  for (size_t i = from; i < calls.size(); ++i) names += calls[i].function + " ";
-  return names;
-}
-
-TEST_F(ConfigDialog, ForAnItemDestroyedInsideItsDialogNothingMoreIsShownOrAsked) {
-  enum Then { RightClick, ColourButton, ExportFiles };
-  struct Case {
-    Then then;
-    const char* what;
-  } cases[] = {
-      {RightClick, "a right click: no menu, no mouse-effect lock"},
-      {ColourButton, "the colour button: no chooser"},
-      {ExportFiles, "OnExportFiles: FALSE, no folder asked"},
-  };
-  auto configure = DockletExport<OnDialogFn>("OnConfigure");
-  ASSERT_NE(configure, nullptr);
-  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
-                    reinterpret_cast<const void*>(&CountMenuTracked));
-  ImportPatch chooser(Docklet(), "comdlg32.dll", "ChooseColorW",
-                      reinterpret_cast<const void*>(&CountChooserShown));
-  ASSERT_TRUE(track.active() && chooser.active());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    DockletItem item(window_.get());
-    ASSERT_NE(item.get(), nullptr);
-    ASSERT_TRUE(item.WaitForFaces(1));
-    g_menusTracked = g_choosersShown = 0;
-    size_t callsAtDestroy = 0;
-    BOOL clicked = FALSE, exported = -1;
-    char path[MAX_PATH] = "untouched";
-    DialogScript script(Caption, {[&](HWND d) {
-                          item.Destroy();
-                          callsAtDestroy = dockhost::Calls().size();
-                          switch (c.then) {
-                            case RightClick:
-                              clicked = item.RightClick();
-                              break;
-                            case ColourButton:
-                              Press(d, IDC_CHOOSE_COLOR);
-                              break;
-                            case ExportFiles:
-                              exported = item.Export(path, 0);
-                              break;
-                          }
-                        }});
-    EXPECT_EQ(configure(item.get()), 0);
-    EXPECT_TRUE(script.finished());
-    EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
-    EXPECT_EQ(g_menusTracked, 0) << "a menu was shown for the destroyed item";
-    EXPECT_EQ(g_choosersShown, 0) << "a chooser was shown for the destroyed item";
-    const std::vector<dockhost::Call> calls = dockhost::Calls();
-    EXPECT_EQ(calls.size(), callsAtDestroy) << "asked after OnDestroy: " << CallNames(calls, callsAtDestroy);
-    if (c.then == RightClick) {
-      EXPECT_EQ(clicked, TRUE);
-    }
-    if (c.then == ExportFiles) {
-      EXPECT_EQ(exported, FALSE);
-      EXPECT_STREQ(path, "untouched");
     }
   }
 }

@@ -1,9 +1,11 @@
 // A dock destroys an item at awkward moments: from a message it dispatches inside the
 // item's menu, configuration dialog, colour chooser or About dialog, while a worker is
 // stuck in a host call or in a performance-data query that never fits, or while a face is
-// being drawn. The real Kestrune.dll must end what is open (and nothing of anyone else's),
-// store nothing once the item is going away, keep the dock's thread waiting no longer
-// than its bound and never touch the record after it is freed. Freed records are made
+// being drawn; from a hook of its own or another thread as a menu or dialog opens, or in
+// its answer to a message a worker sent. The real Kestrune.dll must end what is open (and
+// nothing of anyone else's), store nothing once the item is going away, keep the dock's
+// thread waiting no longer than its bound, do nothing of the item once OnDestroy has
+// returned and never touch the record after it is freed. Freed records are made
 // detectable: the DLL's HeapFree of a watched record keeps a copy of what it held (the
 // settings it was left with), fills it with a pattern and keeps it, and the pattern is
 // checked at the end.
@@ -25,6 +27,7 @@
 
 #include "core/instance.h"
 #include "dockhost/dialog_script.h"
+#include "dockhost/docklet_waits.h"
 #include "dockhost/held_drawing.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
@@ -63,6 +66,31 @@ struct Quarantine {
 };
 Quarantine g_quarantine;
 
+// The freed records' pages, for the fault handler, which may run on a thread that holds
+// the quarantine's mutex: written once each, and counted only once written.
+const LONG MostFreed = 4096;
+void* volatile g_freedBlocks[MostFreed];
+volatile LONG g_freedCount = 0;
+
+void NoteFreedBlock(void* block) {
+  const LONG at = g_freedCount;
+  if (at >= MostFreed) return;
+  g_freedBlocks[at] = block;
+  InterlockedIncrement(&g_freedCount);
+}
+
+bool InAFreedRecord(const void* address) {
+  const size_t Page = 4096;
+  const size_t pages = (sizeof(DockletInstance) + Page - 1) / Page * Page;
+  const LONG count = InterlockedCompareExchange(&g_freedCount, 0, 0);
+  auto at = static_cast<const char*>(address);
+  for (LONG i = 0; i < count; ++i) {
+    auto block = static_cast<const char*>(g_freedBlocks[i]);
+    if (at >= block && at < block + pages) return true;
+  }
+  return false;
+}
+
 LPVOID WINAPI PagedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
   if (size != sizeof(DockletInstance)) return g_quarantine.realAlloc(heap, flags, size);
   void* block = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
@@ -89,6 +117,7 @@ BOOL WINAPI QuarantiningHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
       }
       DWORD was;
       VirtualProtect(block, sizeof(DockletInstance), PAGE_NOACCESS, &was);
+      NoteFreedBlock(block);
       return TRUE;
     }
   }
@@ -105,21 +134,38 @@ bool StillAsFreed(const void* block) {
   return asFreed;
 }
 
-// A read or write of a freed record faults: the program says so and ends at once, rather
-// than waiting for a debugger to attach.
-LONG WINAPI EndAtAFault(EXCEPTION_POINTERS* fault) {
-  const EXCEPTION_RECORD* r = fault->ExceptionRecord;
-  fprintf(stderr, "FAILED: fault %08lx at %p, touching %p (a freed record?)\n", r->ExceptionCode,
+void ReportFault(const char* how, const EXCEPTION_RECORD* r) {
+  fprintf(stderr, "FAILED: %s: fault %08lx at %p, touching %p\n", how, r->ExceptionCode,
           r->ExceptionAddress,
           r->NumberParameters > 1 ? reinterpret_cast<void*>(r->ExceptionInformation[1]) : nullptr);
   fflush(stderr);
   ExitProcess(3);
 }
 
+// A read or write of a freed record faults: the program says so and ends at once, rather
+// than waiting for a debugger to attach.
+LONG WINAPI EndAtAFault(EXCEPTION_POINTERS* fault) {
+  ReportFault("a fault no one handled (a freed record?)", fault->ExceptionRecord);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Seen before any handler: the platform swallows a fault inside a timer's callback (a
+// dialog step of the test, and whatever the docklet's dialog does from it), and the
+// program would go on as if the freed record had been read.
+LONG WINAPI EndAtATouchOfAFreedRecord(EXCEPTION_POINTERS* fault) {
+  const EXCEPTION_RECORD* r = fault->ExceptionRecord;
+  if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters > 1 &&
+      InAFreedRecord(reinterpret_cast<const void*>(r->ExceptionInformation[1])))
+    ReportFault("a freed record touched", r);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 // For the whole program: a record freed after a test has ended still goes back its way.
 void PatchRecordHeap() {
   static LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(EndAtAFault);
   (void)previous;
+  static PVOID first = AddVectoredExceptionHandler(1, EndAtATouchOfAFreedRecord);
+  (void)first;
   static ImportPatch* alloc = new ImportPatch(Docklet(), "kernel32.dll", "HeapAlloc",
                                               reinterpret_cast<const void*>(&PagedHeapAlloc));
   static ImportPatch* free = new ImportPatch(Docklet(), "kernel32.dll", "HeapFree",
@@ -177,9 +223,11 @@ class Destroy : public DockletItemTest {
   }
 
   // Freed, with nothing written into the record since, no host call made with a window
-  // read from it afterwards, and the update timer of its window gone with it.
+  // read from it afterwards, the update timer of its window gone with it, nothing of it
+  // done after its OnDestroy returned (NothingAfterItsDestroy) and the mouse effect's
+  // locks given back in pairs.
   void ExpectFreedAndUntouched(DockletInstance* item) { ExpectFreedAndUntouched(item, window_.get()); }
-  void ExpectFreedAndUntouched(DockletInstance* item, HWND window) {
+  void ExpectFreedAndUntouched(DockletInstance* item, HWND window, bool picturesGoLater = false) {
     ASSERT_TRUE(WaitUntil([&] { return Freed(item); })) << "the record was never freed";
     EXPECT_TRUE(StillAsFreed(item)) << "the record was written after it was freed";
     // False when the window has no such timer (any more).
@@ -191,6 +239,8 @@ class Destroy : public DockletItemTest {
                   dockhost::CallsOf("DockletSetImageOverlay", FreedWindow).size(),
               0u)
         << "a host call used a window read from the freed record";
+    EXPECT_TRUE(NothingAfterItsDestroy(item, window, picturesGoLater));
+    EXPECT_TRUE(MouseLocksInPairs(window));
   }
 
   TestWindow window_;
@@ -200,12 +250,15 @@ class Destroy : public DockletItemTest {
 
 // The dock dispatches a message inside the menu's loop that destroys the item; the menu
 // then returns a choice all the same.
-DockletInstance* g_menuItem = nullptr;
-OnDestroyFn g_destroy = nullptr;
-int g_menuChoice = 0;
+struct MenuChoice {
+  DockletInstance* item;
+  OnDestroyFn destroy;
+  int choice;
+};
 BOOL WINAPI DestroyInsideMenu(HMENU, UINT, int, int, int, HWND window, const RECT*) {
-  g_destroy(g_menuItem, window);
-  return g_menuChoice;
+  MenuChoice* m = Current<MenuChoice>::Get();
+  m->destroy(m->item, window);
+  return m->choice;
 }
 
 TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
@@ -229,9 +282,8 @@ TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
     ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
     dockhost::Reset();
     dockhost::SetDefaultFolders(dir_.path(), "Docklets\\Kestrune\\");
-    g_menuItem = item;
-    g_destroy = destroy_;
-    g_menuChoice = c.choice;
+    MenuChoice menu = {item, destroy_, c.choice};
+    const Current<MenuChoice> current(&menu);
     const Settings before = SettingsOf(item);
     bool dialogShown = false;
     // A dialog opened for a destroyed item is noted and closed, so the run goes on.
@@ -265,17 +317,17 @@ TEST_F(Destroy, InsideTheMenuNoChoiceIsCarriedOut) {
 struct MenuDestroy {
   DockletInstance* item = nullptr;
   HWND window = nullptr;
+  OnDestroyFn destroy = nullptr;
   int ticks = 0;
   bool destroyed = false;
   bool outlived = false;
 };
-MenuDestroy* g_menuDestroy = nullptr;
 void CALLBACK DestroyFromTimer(HWND, UINT, UINT_PTR, DWORD) {
-  MenuDestroy& m = *g_menuDestroy;
+  MenuDestroy& m = *Current<MenuDestroy>::Get();
   ++m.ticks;
   if (m.ticks == 3) {
     m.destroyed = true;
-    g_destroy(m.item, m.window);
+    m.destroy(m.item, m.window);
   } else if (m.ticks == 100 && !m.outlived) {
     m.outlived = true;
     EndMenu();
@@ -290,43 +342,199 @@ TEST_F(Destroy, TheOpenMenuIsEndedByTheDestruction) {
   MenuDestroy state;
   state.item = item;
   state.window = window_.get();
-  g_menuDestroy = &state;
-  g_destroy = destroy_;
-  SetForegroundWindow(window_.get());
-  UINT_PTR timer = SetTimer(nullptr, 0, 30, DestroyFromTimer);
-  POINT cursor = {10, 10};
-  SIZE size = {128, 128};
-  EXPECT_EQ(click(item, &cursor, &size), TRUE);
-  KillTimer(nullptr, timer);
-  g_menuDestroy = nullptr;
+  state.destroy = destroy_;
+  {
+    const Current<MenuDestroy> current(&state);
+    SetForegroundWindow(window_.get());
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, DestroyFromTimer);
+    POINT cursor = {10, 10};
+    SIZE size = {128, 128};
+    EXPECT_EQ(click(item, &cursor, &size), TRUE);
+    KillTimer(nullptr, timer);
+  }
   ASSERT_TRUE(state.destroyed) << "the menu's loop never ran the timer";
   EXPECT_FALSE(state.outlived) << "the menu stayed open after its item was destroyed";
   ExpectFreedAndUntouched(item);
 }
 
-// ---- the configuration dialog, its colour chooser and About ----
-
-DockletInstance* g_chooserItem = nullptr;
-BOOL WINAPI DestroyInsideChooser(CHOOSECOLORW* chooser) {
-  g_destroy(g_chooserItem, chooser->hwndOwner);
-  chooser->rgbResult = RGB(1, 2, 3);
-  return TRUE;
+// The menu makes a window of its own to be ended by (ui/open_ui.h). A dock may destroy the
+// item as that window is made, from a WH_CBT hook of its own on the menu's thread, or from
+// another thread while the menu's thread is in any of the calls that make the window and
+// give it our procedure. Once OnDestroy has returned no menu is tracked for the item, and
+// a menu already tracked ends at once: one left to the user would run for an item gone.
+struct MenuOpening {
+  enum Way { ItsCreationHooked, AnotherThreadInside } way;
+  std::string import;  // the call the menu's thread is in, for AnotherThreadInside
+  DockletInstance* item = nullptr;
+  HWND window = nullptr;
+  OnDestroyFn destroy = nullptr;
+  DWORD menuThread = 0;
+  bool clicked = false;
+  bool destroyed = false;
+  bool trackedAfterReturn = false;
+  std::unique_ptr<DestroyOnItsOwnThread> elsewhere;
+  int ticks = 0;
+  bool outlived = false;
+  void* real = nullptr;  // the patched import's own function
+  void* realTrack = nullptr;
+};
+void DestroyAsTheMenuOpens(const char* import) {
+  MenuOpening* m = Current<MenuOpening>::Get();
+  if (!m || m->destroyed || GetCurrentThreadId() != m->menuThread) return;
+  if (m->way == MenuOpening::AnotherThreadInside && m->import != import) return;
+  m->destroyed = true;
+  if (m->way == MenuOpening::ItsCreationHooked) {
+    m->destroy(m->item, m->window);
+    return;
+  }
+  m->elsewhere.reset(new DestroyOnItsOwnThread(m->item, m->window));
+  m->elsewhere->WaitReturnedOrWaiting();
 }
 
-// The real chooser, found by its owner (the docklet window), destroys the item from a
-// timer that the chooser's own loop dispatches.
+LRESULT CALLBACK DestroyAtAWindowsCreation(int code, WPARAM wParam, LPARAM lParam) {
+  // The menu's own window (class #32768) comes only once it is tracked.
+  wchar_t name[16] = L"";
+  MenuOpening* m = Current<MenuOpening>::Get();
+  if (code == HCBT_CREATEWND && m && m->clicked &&
+      !(GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16) && !wcscmp(name, L"#32768")))
+    DestroyAsTheMenuOpens(nullptr);
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+HWND WINAPI CreateWindowAndDestroy(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style,
+                                   int x, int y, int w, int h, HWND parent, HMENU menu,
+                                   HINSTANCE instance, LPVOID parameter) {
+  void* real = Current<MenuOpening>::Get()->real;
+  DestroyAsTheMenuOpens("CreateWindowExW");
+  return reinterpret_cast<decltype(&CreateWindowExW)>(real)(
+      exStyle, className, name, style, x, y, w, h, parent, menu, instance, parameter);
+}
+LONG WINAPI GetWindowLongAndDestroy(HWND window, int index) {
+  void* real = Current<MenuOpening>::Get()->real;
+  DestroyAsTheMenuOpens("GetWindowLongW");
+  return reinterpret_cast<decltype(&GetWindowLongW)>(real)(window, index);
+}
+BOOL WINAPI SetPropAndDestroy(HWND window, LPCWSTR name, HANDLE data) {
+  void* real = Current<MenuOpening>::Get()->real;
+  DestroyAsTheMenuOpens("SetPropW");
+  return reinterpret_cast<decltype(&SetPropW)>(real)(window, name, data);
+}
+LONG WINAPI SetWindowLongAndDestroy(HWND window, int index, LONG value) {
+  void* real = Current<MenuOpening>::Get()->real;
+  DestroyAsTheMenuOpens("SetWindowLongW");
+  return reinterpret_cast<decltype(&SetWindowLongW)>(real)(window, index, value);
+}
+
+BOOL WINAPI TrackNotingTheDestroy(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                                  const RECT* rect) {
+  MenuOpening* m = Current<MenuOpening>::Get();
+  if (DestroyReturnOf(m->item).returned) m->trackedAfterReturn = true;
+  return reinterpret_cast<decltype(&TrackPopupMenu)>(m->realTrack)(menu, flags, x, y, reserved,
+                                                                   owner, rect);
+}
+
+void CALLBACK EndAMenuLeftOpen(HWND, UINT, UINT_PTR, DWORD) {
+  MenuOpening* m = Current<MenuOpening>::Get();
+  if (!m || m->outlived || ++m->ticks < 40) return;
+  m->outlived = true;
+  EndMenu();
+}
+
+TEST_F(Destroy, AsTheMenuOpensTheDestructionLeavesNoMenuRunning) {
+  struct Case {
+    MenuOpening::Way way;
+    const char* import;
+    const void* replacement;
+    const char* what;
+  };
+  const Case cases[] = {
+      {MenuOpening::ItsCreationHooked, "", nullptr,
+       "the dock's WH_CBT hook, at the creation of the menu's window"},
+      {MenuOpening::AnotherThreadInside, "CreateWindowExW",
+       reinterpret_cast<const void*>(&CreateWindowAndDestroy), "another thread, as it is made"},
+      {MenuOpening::AnotherThreadInside, "GetWindowLongW",
+       reinterpret_cast<const void*>(&GetWindowLongAndDestroy),
+       "another thread, as its procedure is read"},
+      {MenuOpening::AnotherThreadInside, "SetPropW",
+       reinterpret_cast<const void*>(&SetPropAndDestroy),
+       "another thread, as its procedure is kept"},
+      {MenuOpening::AnotherThreadInside, "SetWindowLongW",
+       reinterpret_cast<const void*>(&SetWindowLongAndDestroy),
+       "another thread, as it is given ours"},
+  };
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
+  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
+                    reinterpret_cast<const void*>(&TrackNotingTheDestroy));
+  ASSERT_TRUE(track.active());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    MenuOpening opening;
+    opening.way = c.way;
+    opening.import = c.import;
+    opening.item = item;
+    opening.window = window_.get();
+    opening.destroy = destroy_;
+    opening.menuThread = GetCurrentThreadId();
+    opening.realTrack = track.original<void*>();
+    std::unique_ptr<ImportPatch> inside;
+    OwnedHook hook;
+    if (c.replacement) {
+      inside.reset(new ImportPatch(Docklet(), "user32.dll", c.import, c.replacement));
+      ASSERT_TRUE(inside->active()) << "the DLL does not import " << c.import;
+      opening.real = inside->original<void*>();
+    } else {
+      hook.reset(SetWindowsHookExW(WH_CBT, DestroyAtAWindowsCreation, nullptr,
+                                   GetCurrentThreadId()));
+      ASSERT_TRUE(hook.valid());
+    }
+    {
+      const Current<MenuOpening> current(&opening);
+      SetForegroundWindow(window_.get());
+      const UINT_PTR watchdog = SetTimer(nullptr, 0, 25, EndAMenuLeftOpen);
+      POINT cursor = {10, 10};
+      SIZE size = {128, 128};
+      opening.clicked = true;  // the platform makes windows of its own before
+      EXPECT_EQ(click(item, &cursor, &size), TRUE);
+      KillTimer(nullptr, watchdog);
+      hook.reset();
+      inside.reset();
+    }
+    opening.elsewhere.reset();  // OnDestroy's thread has ended
+    ASSERT_TRUE(opening.destroyed) << "the menu made no window";
+    EXPECT_FALSE(opening.trackedAfterReturn) << "a menu tracked for an item already destroyed";
+    EXPECT_FALSE(opening.outlived) << "the menu stayed open after its item was destroyed";
+    ExpectFreedAndUntouched(item);
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+  }
+}
+
+// ---- the configuration dialog, its colour chooser and About ----
+
+// A chooser that destroys the item, then picks a colour; or the real chooser, found by its
+// owner (the docklet window), destroyed from a timer that the chooser's own loop dispatches.
 struct ChooserDestroy {
   DockletInstance* item = nullptr;
   HWND owner = nullptr;
+  OnDestroyFn destroy = nullptr;
   bool seen = false;
 };
-ChooserDestroy* g_chooserDestroy = nullptr;
+BOOL WINAPI DestroyInsideChooser(CHOOSECOLORW* chooser) {
+  ChooserDestroy* c = Current<ChooserDestroy>::Get();
+  c->destroy(c->item, chooser->hwndOwner);
+  chooser->rgbResult = RGB(1, 2, 3);
+  return TRUE;
+}
 void CALLBACK DestroyWhenChooserShows(HWND, UINT, UINT_PTR, DWORD) {
-  ChooserDestroy& c = *g_chooserDestroy;
-  if (c.seen) return;
-  if (!FindOtherShownDialog(ConfigureCaption, c.owner)) return;
-  c.seen = true;
-  g_destroy(c.item, c.owner);
+  ChooserDestroy* c = Current<ChooserDestroy>::Get();
+  if (!c || c->seen) return;
+  if (!FindOtherShownDialog(ConfigureCaption, c->owner)) return;
+  c->seen = true;
+  c->destroy(c->item, c->owner);
 }
 
 TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
@@ -352,16 +560,15 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
     const Settings before = SettingsOf(item);
     const size_t setCallsBefore =
         dockhost::CountOf("DockletSetImageFile") + dockhost::CountOf("DockletLoadGDIPlusImage");
-    g_destroy = destroy_;
-    g_chooserItem = item;
+    ChooserDestroy watch;
+    watch.item = item;
+    watch.owner = window_.get();
+    watch.destroy = destroy_;
+    Current<ChooserDestroy> current(&watch);
     std::unique_ptr<ImportPatch> chooser;
     if (c.moment == InsideAChooserThatPicks)
       chooser.reset(new ImportPatch(Docklet(), "comdlg32.dll", "ChooseColorW",
                                     reinterpret_cast<const void*>(&DestroyInsideChooser)));
-    ChooserDestroy watch;
-    watch.item = item;
-    watch.owner = window_.get();
-    g_chooserDestroy = &watch;
     UINT_PTR chooserTimer = c.moment == InsideTheRealChooser
                                 ? SetTimer(nullptr, 0, 30, DestroyWhenChooserShows)
                                 : 0;
@@ -385,7 +592,6 @@ TEST_F(Destroy, InsideTheConfigurationDialogNothingIsStored) {
                         }});
     EXPECT_EQ(configure(item), 0);
     if (chooserTimer) KillTimer(nullptr, chooserTimer);
-    g_chooserDestroy = nullptr;
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
     if (c.moment == InsideTheRealChooser) {
@@ -411,6 +617,156 @@ TEST_F(Destroy, InsideTheAboutDialogTheDialogEnds) {
   ExpectFreedAndUntouched(item);
 }
 
+// "Choose..." disables the configuration dialog before the chooser opens, and the dock
+// hears of it: a WH_CALLWNDPROC hook of its own on the dialog's thread sees the dialog's
+// WM_ENABLE, and may destroy the item right there, or have another thread destroy it
+// meanwhile. The dialog then ends, and no chooser opens once OnDestroy has returned: one
+// would wait for the user over an item that is gone, above the ended dialog it came from.
+struct ChooserAsked {
+  enum Way { HookOnItsThread, AnotherThread } way;
+  DockletInstance* item = nullptr;
+  HWND window = nullptr;
+  OnDestroyFn destroy = nullptr;
+  bool destroyed = false;
+  bool openedAfterReturn = false;
+  std::unique_ptr<DestroyOnItsOwnThread> elsewhere;
+  void* realChoose = nullptr;
+  int ticks = 0;
+  bool outlived = false;
+};
+
+bool IsConfigurationDialog(HWND window) {
+  wchar_t name[16] = L"", text[64] = L"";
+  return GetClassNameW(window, name, 16) && !wcscmp(name, L"#32770") &&
+         GetWindowTextW(window, text, 64) && !wcscmp(text, ConfigureCaption);
+}
+
+LRESULT CALLBACK DestroyAtTheDialogsDisabling(int code, WPARAM wParam, LPARAM lParam) {
+  ChooserAsked* a = Current<ChooserAsked>::Get();
+  auto sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && a && !a->destroyed && sent->message == WM_ENABLE && !sent->wParam &&
+      IsConfigurationDialog(sent->hwnd)) {
+    a->destroyed = true;
+    if (a->way == ChooserAsked::HookOnItsThread) {
+      a->destroy(a->item, a->window);
+    } else {
+      a->elsewhere.reset(new DestroyOnItsOwnThread(a->item, a->window));
+      a->elsewhere->WaitReturnedOrWaiting();
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+BOOL WINAPI ChooseNotingTheDestroy(CHOOSECOLORW* chooser) {
+  ChooserAsked* a = Current<ChooserAsked>::Get();
+  if (DestroyReturnOf(a->item).returned) a->openedAfterReturn = true;
+  return reinterpret_cast<decltype(&ChooseColorW)>(a->realChoose)(chooser);
+}
+
+void CALLBACK CancelWhatIsLeftOpen(HWND, UINT, UINT_PTR, DWORD) {
+  ChooserAsked* a = Current<ChooserAsked>::Get();
+  if (!a || a->outlived || ++a->ticks < 40) return;
+  a->outlived = true;
+  PressOnThreadDialogs(GetCurrentThreadId(), IDCANCEL);
+}
+
+TEST_F(Destroy, AtTheDialogsDisablingForTheChooserNoChooserOpens) {
+  const struct {
+    ChooserAsked::Way way;
+    const char* what;
+  } cases[] = {
+      {ChooserAsked::HookOnItsThread, "the dock's WH_CALLWNDPROC hook, on the dialog's thread"},
+      {ChooserAsked::AnotherThread, "another thread, while the dialog's WM_ENABLE is handled"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  ImportPatch choose(Docklet(), "comdlg32.dll", "ChooseColorW",
+                     reinterpret_cast<const void*>(&ChooseNotingTheDestroy));
+  ASSERT_TRUE(choose.active());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    ChooserAsked asked;
+    asked.way = c.way;
+    asked.item = item;
+    asked.window = window_.get();
+    asked.destroy = destroy_;
+    asked.realChoose = choose.original<void*>();
+    std::unique_ptr<Current<ChooserAsked>> current(new Current<ChooserAsked>(&asked));
+    const OwnedHook hook(
+        SetWindowsHookExW(WH_CALLWNDPROC, DestroyAtTheDialogsDisabling, nullptr,
+                          GetCurrentThreadId()));
+    ASSERT_TRUE(hook.valid());
+    UINT_PTR watchdog = 0;
+    DialogScript script(ConfigureCaption, {[&](HWND d) {
+                          watchdog = SetTimer(nullptr, 0, 25, CancelWhatIsLeftOpen);
+                          Press(d, IDC_CHOOSE_COLOR);
+                        }});
+    EXPECT_EQ(configure(item), 0);
+    KillTimer(nullptr, watchdog);
+    asked.elsewhere.reset();
+    current.reset();
+    EXPECT_TRUE(script.finished());
+    ASSERT_TRUE(asked.destroyed) << "the dialog was never disabled";
+    EXPECT_FALSE(asked.openedAfterReturn) << "a chooser opened for an item already destroyed";
+    EXPECT_FALSE(asked.outlived) << "a dialog stayed open after its item was destroyed";
+    EXPECT_FALSE(script.timedOut());
+    ExpectFreedAndUntouched(item);
+  }
+}
+
+// ---- a configuration dialog the dock makes itself ----
+
+// A dock may show the configuration dialog itself, with the exported procedure and the
+// item as its parameter, as OnConfigure does. OnDestroy while it is open, on its thread or
+// from another, ends it as it ends the item's own, and no message of it reads the record
+// once the record is freed: OK pressed on a dialog left open would.
+TEST_F(Destroy, ADialogTheDockMadeWithOurProcedureEndsWithItsItem) {
+  const struct {
+    bool elsewhere;
+    const char* what;
+  } cases[] = {
+      {false, "OnDestroy on the dialog's thread"},
+      {true, "OnDestroy from another thread"},
+  };
+  auto procedure = DockletExport<DLGPROC>("ConfigureDocklet");
+  ASSERT_NE(procedure, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    const Settings before = SettingsOf(item);
+    std::unique_ptr<DestroyOnItsOwnThread> elsewhere;
+    bool leftOpen = false;
+    DialogScript script(ConfigureCaption, {[&](HWND d) {
+                                             SetTextOf(d, IDC_TITLE, L"stored after the end");
+                                             if (!c.elsewhere) {
+                                               destroy_(item, window_.get());
+                                               return;
+                                             }
+                                             elsewhere.reset(
+                                                 new DestroyOnItsOwnThread(item, window_.get()));
+                                             elsewhere->WaitReturnedOrWaiting();
+                                           },
+                                           [&](HWND d) {
+                                             leftOpen = true;
+                                             Press(d, IDOK);
+                                           }});
+    const INT_PTR result = DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(IDD_CONFIGURE),
+                                           window_.get(), procedure, reinterpret_cast<LPARAM>(item));
+    elsewhere.reset();
+    EXPECT_FALSE(leftOpen) << "the dialog stayed open after its item was destroyed";
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(script.timedOut());
+    ExpectFreedAndUntouched(item);
+    EXPECT_TRUE(AtFree(item) == before) << "the dialog's title was stored after the end";
+  }
+}
+
 // ---- dialogs that are not the destroyed item's ----
 
 // The dock's own dialog: its caption, and a procedure that ends it with OK or Cancel.
@@ -426,18 +782,9 @@ INT_PTR CALLBACK DockDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 // A modal dialog of the dock's own under `owner` (none: without an owner), run by
 // `procedure` with `parameter`.
 INT_PTR ShowDockDialog(HWND owner, DLGPROC procedure, LPARAM parameter = 0) {
-  static_assert(sizeof(DLGTEMPLATE) == 18, "the template's header is packed");
-  alignas(4) WORD words[64] = {};
-  auto header = reinterpret_cast<DLGTEMPLATE*>(words);
-  header->style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-  header->cx = 120;
-  header->cy = 60;
-  WORD* at = words + sizeof(DLGTEMPLATE) / sizeof(WORD) + 2;  // no menu, the dialog class
-  for (const wchar_t* c = DockCaption;; ++c) {
-    *at++ = static_cast<WORD>(*c);
-    if (!*c) break;
-  }
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), header, owner, procedure, parameter);
+  const DockDialogTemplate dialog(DockCaption, WS_POPUP | WS_CAPTION | DS_MODALFRAME, 120, 60);
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), owner, procedure,
+                                 parameter);
 }
 
 // An item is destroyed from inside its own configuration dialog, which is open inside a
@@ -518,30 +865,33 @@ TEST_F(Destroy, TheDestructionLeavesOtherDialogsOfTheThreadOpen) {
 
 // ---- workers that do not come back ----
 
-std::atomic<int> g_queries{0};
+struct Queries {
+  std::atomic<int> made{0};
+};
 LONG WINAPI NeverFits(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD size) {
-  ++g_queries;
+  if (Queries* q = Current<Queries>::Get()) ++q->made;
   Sleep(2);
   if (size) *size = 0;
   return ERROR_MORE_DATA;
 }
 
 TEST_F(Destroy, APerformanceQueryThatNeverFitsStopsAtTheNextStep) {
+  Queries queries;
+  const Current<Queries> current(&queries);
   ImportPatch query(Docklet(), "advapi32.dll", "RegQueryValueExW",
                     reinterpret_cast<const void*>(&NeverFits));
   ASSERT_TRUE(query.active());
-  g_queries = 0;
   DockletInstance* item = Create();
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(WaitUntil([] { return g_queries.load() > 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return queries.made.load() > 5; }));
   const DWORD start = GetTickCount();
   destroy_(item, window_.get());
   const DWORD took = GetTickCount() - start;
-  const int atReturn = g_queries.load();
+  const int atReturn = queries.made.load();
   EXPECT_LT(took, PromptDestroyBoundMs) << "OnDestroy waited for a worker that should have stopped";
   ExpectFreedAndUntouched(item);
   Sleep(200);
-  EXPECT_EQ(g_queries.load(), atReturn) << "the query went on growing after the destruction";
+  EXPECT_EQ(queries.made.load(), atReturn) << "the query went on growing after the destruction";
   EXPECT_EQ(dockhost::CountOf("DockletSetLabel") + dockhost::CountOf("DockletSetImageOverlay"),
             0u);
 }
@@ -606,8 +956,9 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
     EXPECT_FALSE(Freed(item)) << "freed while the worker still draws with it";
     if (!release.fired) drawing.Release();
   }
-  // The worker ends the item itself once its drawing is done, and hands over no face.
-  ExpectFreedAndUntouched(item);
+  // The worker ends the item itself once its drawing is done, and hands over no face: the
+  // pictures it draws with are its to give back.
+  ExpectFreedAndUntouched(item, window_.get(), true);
   EXPECT_EQ(dockhost::CountOf("DockletSetImageOverlay"), 0u);
   dockhost::ImageStats images = dockhost::Images();
   EXPECT_EQ(images.deletedWithFree, images.made);
@@ -617,6 +968,112 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
   EXPECT_EQ(CountKernelHandles(), handles) << "handles left behind";
 }
 
+// ---- the worker's last steps ----
+
+// Past its last dock call a worker lets go of the item in steps of its own: the handle
+// OnDestroy would wait on, its hold of the record, its module. OnDestroy between any two
+// of them either finds a worker to wait for or none; either way every picture of the dock
+// is given back before it returns, and nothing is asked of the dock after. The worker is
+// held, through the DLL's imports, after each lock it lets go of once its face is handed
+// over, and at its last instruction; it goes on as soon as OnDestroy begins to wait.
+struct WorkerEnd {
+  int holdAt = 0;  // after the nth lock let go of; 0: at its last instruction
+  DWORD dock = 0;
+  std::atomic<DWORD> worker{0};  // once it has handed its face over
+  OwnedHandle workerThread;
+  std::atomic<int> letGo{0};
+  std::atomic<bool> exiting{false};  // what runs from here on is the platform's thread end
+  std::atomic<bool> held{false};
+  OwnedHandle heldNow{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  OwnedHandle mayGo{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+void HoldTheWorker(WorkerEnd* w) {
+  w->held = true;
+  SetEvent(w->heldNow.get());
+  WaitForSingleObject(w->mayGo.get(), INFINITE);
+}
+
+// Every thread of the DLL's comes through these, in a case and between two: each calls
+// the test program's own import, which no patch changes.
+void WINAPI LeaveThenHold(CRITICAL_SECTION* section) {
+  LeaveCriticalSection(section);
+  WorkerEnd* w = Current<WorkerEnd>::Get();
+  if (w && GetCurrentThreadId() == w->worker && !w->exiting && ++w->letGo == w->holdAt)
+    HoldTheWorker(w);
+}
+
+void WINAPI HoldThenExit(HMODULE module, DWORD code) {
+  WorkerEnd* w = Current<WorkerEnd>::Get();
+  if (w && GetCurrentThreadId() == w->worker) {
+    w->exiting = true;
+    if (w->holdAt == 0) HoldTheWorker(w);
+  }
+  FreeLibraryAndExitThread(module, code);
+}
+
+TEST_F(Destroy, OnDestroyAfterTheWorkersLastDockCallGivesEverythingBackItself) {
+  ImportPatch leave(Docklet(), "kernel32.dll", "LeaveCriticalSection",
+                    reinterpret_cast<const void*>(&LeaveThenHold));
+  ImportPatch exit(Docklet(), "kernel32.dll", "FreeLibraryAndExitThread",
+                   reinterpret_cast<const void*>(&HoldThenExit));
+  ASSERT_TRUE(leave.active() && exit.active());
+  // Every lock the worker lets go of in turn, until one that it no longer reaches; then its
+  // last instruction.
+  bool moreLocks = true;
+  for (int holdAt = 1; holdAt <= 8; holdAt = moreLocks ? holdAt + 1 : 0) {
+    SCOPED_TRACE(holdAt ? "held after lock " + std::to_string(holdAt) +
+                              " let go of after the face"
+                        : std::string("held at its last instruction"));
+    WorkerEnd end;
+    end.holdAt = holdAt;
+    end.dock = GetCurrentThreadId();
+    std::unique_ptr<Current<WorkerEnd>> current(new Current<WorkerEnd>(&end));
+    dockhost::SetHook([&end](const dockhost::Call& call) {
+      if (call.function != "DockletSetImageOverlay" || call.thread == end.dock || end.worker)
+        return;
+      end.workerThread.reset(OpenThread(SYNCHRONIZE, FALSE, call.thread));
+      end.worker = call.thread;
+    });
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return end.worker != 0; })) << "no face was handed over";
+    ASSERT_TRUE(end.workerThread.valid());
+    HANDLE heldOrEnded[] = {end.heldNow.get(), end.workerThread.get()};
+    ASSERT_NE(WaitForMultipleObjects(2, heldOrEnded, FALSE, 5000), WAIT_TIMEOUT);
+    if (!end.held) {
+      ASSERT_NE(holdAt, 1) << "the worker let go of no lock after its face";
+      ASSERT_NE(holdAt, 0) << "the worker's last instruction is not its own";
+      destroy_(item, window_.get());
+      current.reset();
+      dockhost::SetHook(nullptr);
+      ExpectFreedAndUntouched(item);
+      moreLocks = false;
+      dockhost::Reset();
+      ASSERT_TRUE(WriteDockletFolder(dir_));
+      continue;
+    }
+    {
+      const BeforeDockletWaits letGoOnAWait(Docklet(), [&end](DWORD thread) {
+        if (thread == end.dock) SetEvent(end.mayGo.get());
+      });
+      ASSERT_TRUE(letGoOnAWait.active());
+      destroy_(item, window_.get());
+    }
+    SetEvent(end.mayGo.get());
+    EXPECT_EQ(WaitForSingleObject(end.workerThread.get(), 5000), WAIT_OBJECT_0);
+    current.reset();
+    dockhost::SetHook(nullptr);
+    const DestroyReturn r = DestroyReturnOf(item);
+    EXPECT_EQ(r.images.deletedWithFree, r.images.made)
+        << "pictures of the dock's still not given back when OnDestroy returned";
+    ExpectFreedAndUntouched(item);
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+    if (holdAt == 0) break;
+  }
+}
+
 // ---- destroyed from inside the dock's own answer ----
 
 // A dock that runs messages inside one of its functions (as a message box would) can
@@ -624,26 +1081,58 @@ TEST_F(Destroy, TheDocksThreadNeverWaitsForADrawing) {
 // nothing more about the item: not the rest of the dialog's opening, not the rest of a
 // set switch, not the rest of the pictures.
 struct DestroyInside {
-  std::string function;   // the dock function inside which the item is destroyed
-  DWORD thread = 0;       // the thread whose call it must be
-  bool onOtherThread = false;  // any thread but `thread` (a worker's)
   DockletInstance* item = nullptr;
   OnDestroyFn destroy = nullptr;
+  // When set, the call sends a message to this window of the dock's thread, and the dock
+  // destroys the item as it handles it (the record is then the Current one).
+  HWND answering = nullptr;
   size_t callsBefore = 0;  // recorded calls up to and including the destroying one
   DWORD tookMs = 0;        // how long OnDestroy took
   std::atomic<bool> done{false};
 };
-DestroyInside* g_inside = nullptr;
-void DestroyInsideTheCall(const dockhost::Call& call) {
-  DestroyInside* d = g_inside;
-  if (!d || d->done || call.function != d->function) return;
-  if ((call.thread == d->thread) == d->onOtherThread) return;
-  d->callsBefore = dockhost::Calls().size();
+void DestroyNow(DestroyInside* d, HWND window) {
   const DWORD start = GetTickCount();
-  d->destroy(d->item, call.window);
+  d->destroy(d->item, window);
   d->tookMs = GetTickCount() - start;
   d->done = true;
 }
+// A dock hook that destroys the item inside the call `at` names.
+std::function<void(const dockhost::Call&)> DestroyingInside(DestroyInside* d,
+                                                            const InsideCall& at) {
+  return ActInside(at, [d](const dockhost::Call& call) {
+    d->callsBefore = dockhost::Calls().size();
+    if (d->answering)
+      SendMessageW(d->answering, WM_APP, 0, reinterpret_cast<LPARAM>(call.window));
+    else
+      DestroyNow(d, call.window);
+  });
+}
+
+// A window of the dock's that answers a message by destroying the item (DestroyInside).
+LRESULT CALLBACK DestroyInTheAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DestroyInside* d = Current<DestroyInside>::Get();
+  if (message == WM_APP && d) {
+    DestroyNow(d, reinterpret_cast<HWND>(lParam));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+class AnsweringWindow {
+ public:
+  AnsweringWindow() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DestroyInTheAnswer;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KestruneDockAnswers";
+    RegisterClassW(&wc);  // once for the program; later ones find it there
+    window_.reset(CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, wc.hInstance, nullptr));
+  }
+  HWND get() const { return window_.get(); }
+
+ private:
+  OwnedWindow window_;
+};
 
 // The calls of `thread` (of any thread when 0) recorded after the first `from`.
 std::vector<dockhost::Call> CallsAfter(size_t from, DWORD thread) {
@@ -684,12 +1173,9 @@ TEST_F(Destroy, InsideADockAnswerTheDocksThreadAsksNothingMore) {
     GdiplusCensus census(Docklet());
     ASSERT_TRUE(census.active());
     DestroyInside inside;
-    inside.function = c.function;
-    inside.thread = GetCurrentThreadId();
     inside.item = item;
     inside.destroy = destroy_;
-    g_inside = &inside;
-    dockhost::SetHook(DestroyInsideTheCall);
+    dockhost::SetHook(DestroyingInside(&inside, {c.function, 1, GetCurrentThreadId()}));
     bool shown = false;
     DialogScript script(ConfigureCaption, {[&](HWND d) {
                           shown = true;
@@ -702,13 +1188,12 @@ TEST_F(Destroy, InsideADockAnswerTheDocksThreadAsksNothingMore) {
                         }});
     EXPECT_EQ(configure(item), 0);
     dockhost::SetHook(nullptr);
-    g_inside = nullptr;
     ASSERT_TRUE(inside.done) << "the dock was never asked " << c.function;
     EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
     if (c.moment == Opening) {
       EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
     }
-    const std::vector<dockhost::Call> after = CallsAfter(inside.callsBefore, inside.thread);
+    const std::vector<dockhost::Call> after = CallsAfter(inside.callsBefore, GetCurrentThreadId());
     EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
     ExpectFreedAndUntouched(item);
     // Every picture the dock loaded for the item is given back, the one loaded just
@@ -723,173 +1208,290 @@ TEST_F(Destroy, InsideADockAnswerTheDocksThreadAsksNothingMore) {
   }
 }
 
+// A dock that goes on asking for an item it has destroyed from inside the item's dialog
+// (its own message handler runs inside the dialog's loop). The record lives until the
+// dialog's modal call returns, but nothing more is shown for the item and the dock is
+// asked nothing more: a menu or a chooser opened now would have nothing to end it, and a
+// menu would leave the mouse effect locked for good.
+struct ShownAfterwards {
+  std::atomic<int> menus{0}, choosers{0};
+};
+BOOL WINAPI CountMenuTracked(HMENU, UINT, int, int, int, HWND, const RECT*) {
+  if (ShownAfterwards* shown = Current<ShownAfterwards>::Get()) ++shown->menus;
+  return 0;
+}
+BOOL WINAPI CountChooserShown(CHOOSECOLORW*) {
+  if (ShownAfterwards* shown = Current<ShownAfterwards>::Get()) ++shown->choosers;
+  return FALSE;
+}
+
+TEST_F(Destroy, ForAnItemDestroyedInsideItsDialogNothingMoreIsShownOrAsked) {
+  enum Then { RightClick, ColourButton, ExportFiles };
+  struct Case {
+    Then then;
+    const char* what;
+  } cases[] = {
+      {RightClick, "a right click: no menu, no mouse-effect lock"},
+      {ColourButton, "the colour button: no chooser"},
+      {ExportFiles, "OnExportFiles: FALSE, no folder asked"},
+  };
+  auto configure = DockletExport<OnDialogFn>("OnConfigure");
+  auto click = DockletExport<OnClickFn>("OnRightButtonClick");
+  auto exportFiles = DockletExport<OnExportFilesFn>("OnExportFiles");
+  ASSERT_TRUE(configure && click && exportFiles);
+  ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
+                    reinterpret_cast<const void*>(&CountMenuTracked));
+  ImportPatch chooser(Docklet(), "comdlg32.dll", "ChooseColorW",
+                      reinterpret_cast<const void*>(&CountChooserShown));
+  ASSERT_TRUE(track.active() && chooser.active());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    ShownAfterwards shown;
+    const Current<ShownAfterwards> current(&shown);
+    size_t callsAtDestroy = 0;
+    BOOL clicked = FALSE, exported = -1;
+    char path[MAX_PATH] = "untouched";
+    DialogScript script(ConfigureCaption, {[&](HWND d) {
+                          destroy_(item, window_.get());
+                          callsAtDestroy = dockhost::Calls().size();
+                          switch (c.then) {
+                            case RightClick: {
+                              POINT cursor = {10, 10};
+                              SIZE size = {128, 128};
+                              clicked = click(item, &cursor, &size);
+                              break;
+                            }
+                            case ColourButton:
+                              Press(d, IDC_CHOOSE_COLOR);
+                              break;
+                            case ExportFiles:
+                              exported = exportFiles(item, path, 0);
+                              break;
+                          }
+                        }});
+    EXPECT_EQ(configure(item), 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+    EXPECT_EQ(shown.menus.load(), 0) << "a menu was shown for the destroyed item";
+    EXPECT_EQ(shown.choosers.load(), 0) << "a chooser was shown for the destroyed item";
+    const std::vector<dockhost::Call> after = CallsAfter(callsAtDestroy, 0);
+    EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
+    if (c.then == RightClick) {
+      EXPECT_EQ(clicked, TRUE);
+    }
+    if (c.then == ExportFiles) {
+      EXPECT_EQ(exported, FALSE);
+      EXPECT_STREQ(path, "untouched");
+    }
+    ExpectFreedAndUntouched(item);
+  }
+}
+
 // ---- every export, destroyed inside each of its dock calls ----
 
 // Every export that calls the dock for an item keeps the item alive across each call and
 // asks nothing more once it went away inside one; no call is made while the item's lock
 // is held (a worker that waits for it there would stall OnDestroy, which waits for the
 // worker). A tick dispatched inside the call first starts a worker that must get through.
+// OnDestroy from another thread just before a call (as the DLL looks the dock's function
+// up, past its last look at the going-away mark) has that call made before it returns, or
+// not at all: a lock of the mouse effect made after OnDestroy gave it back stays locked.
+enum class Export { ExportFiles, RightClick, ConfigureOpening, ConfigureOkWithAnotherSet, Tick };
+std::string Named(Export e) {
+  switch (e) {
+    case Export::ExportFiles:
+      return "OnExportFiles";
+    case Export::RightClick:
+      return "OnRightButtonClick";
+    case Export::ConfigureOpening:
+      return "OnConfigure, its opening";
+    case Export::ConfigureOkWithAnotherSet:
+      return "OnConfigure, OK with another set";
+    case Export::Tick:
+      return "a tick's worker";
+  }
+  return "?";
+}
+enum class Way { Inside, InsideATickFirst, JustBeforeFromAnotherThread };
+std::string Named(Way w) {
+  switch (w) {
+    case Way::Inside:
+      return "destroyed inside";
+    case Way::InsideATickFirst:
+      return "a tick dispatched, then destroyed inside";
+    case Way::JustBeforeFromAnotherThread:
+      return "destroyed from another thread just before";
+  }
+  return "?";
+}
+
 struct EveryCall {
   DockletInstance* item = nullptr;
+  HWND window = nullptr;
   OnDestroyFn destroy = nullptr;
   OnProcessMessageFn message = nullptr;
-  HWND window = nullptr;
-  DWORD thread = 0;
-  std::string function;  // destroyed inside its `nth` call on `thread` (on any other)
-  bool onOtherThread = false;
-  int nth = 0;
-  bool tickFirst = false;
-  int seen = 0;
-  int underLock = 0;     // calls made by a thread holding one of the item's locks
+  InsideCall at;
+  Way way = Way::Inside;
+  std::atomic<int> lookedUp{0};  // the function's lookups on the export's thread
+  std::unique_ptr<DestroyOnItsOwnThread> elsewhere;
+  int underLock = 0;  // calls made by a thread holding one of the item's locks
   std::string lockedAt;
   size_t callsAfterDestroy = 0;
-  DWORD tookMs = 0;
   std::atomic<bool> done{false};
+  std::atomic<int> menusTracked{0};
 };
-EveryCall* g_every = nullptr;
 
 bool HeldByCaller(const CRITICAL_SECTION& section) {
   return section.OwningThread == ULongToHandle(GetCurrentThreadId());
 }
 
-void DestroyInsideTheNthCall(const dockhost::Call& call) {
-  EveryCall* e = g_every;
-  if (!e) return;
-  if (!e->done && (HeldByCaller(e->item->lock) || HeldByCaller(e->item->workerLock))) {
-    ++e->underLock;
-    e->lockedAt += call.function + " ";
-  }
-  if (e->done || (call.thread == e->thread) == e->onOtherThread || call.function != e->function ||
-      ++e->seen != e->nth)
-    return;
-  if (e->tickFirst) {
-    e->message(e->item, e->window, WM_TIMER, UpdateTimerId, 0);
-    Sleep(50);  // the worker reaches the lock, or passes it
-  }
-  const DWORD start = GetTickCount();
-  e->destroy(e->item, call.window);
-  e->tookMs = GetTickCount() - start;
-  e->callsAfterDestroy = dockhost::Calls().size();
-  e->done = true;
+void NoteACallUnderLock(EveryCall* e, const dockhost::Call& call) {
+  if (e->done || !(HeldByCaller(e->item->lock) || HeldByCaller(e->item->workerLock))) return;
+  ++e->underLock;
+  e->lockedAt += call.function + " ";
 }
 
+// The dock hook of a case: every call checked for the item's locks, and for the ways
+// inside a call, the destruction there.
+std::function<void(const dockhost::Call&)> DestroyingInside(EveryCall* e) {
+  auto check = [e](const dockhost::Call& call) { NoteACallUnderLock(e, call); };
+  if (e->way == Way::JustBeforeFromAnotherThread) return check;
+  return ActInside(
+      e->at,
+      [e](const dockhost::Call& call) {
+        if (e->way == Way::InsideATickFirst) {
+          e->message(e->item, e->window, WM_TIMER, UpdateTimerId, 0);
+          Sleep(50);  // the worker reaches the lock, or passes it
+        }
+        e->destroy(e->item, call.window);
+        e->callsAfterDestroy = dockhost::Calls().size();
+        e->done = true;
+      },
+      check);
+}
 
-std::atomic<int> g_menusTracked{0};
+// Between the DLL's last look at the going-away mark and its call, on the export's thread:
+// the lookup of the dock's function by name. Through the test program's own import.
+FARPROC WINAPI LookUpAfterADestroyElsewhere(HMODULE module, LPCSTR name) {
+  EveryCall* e = Current<EveryCall>::Get();
+  if (!e || e->done || e->way != Way::JustBeforeFromAnotherThread || IS_INTRESOURCE(name) ||
+      GetCurrentThreadId() != e->at.thread || e->at.function != name ||
+      ++e->lookedUp != e->at.nth)
+    return GetProcAddress(module, name);
+  e->elsewhere.reset(new DestroyOnItsOwnThread(e->item, e->window));
+  e->elsewhere->WaitReturnedOrWaiting();
+  e->done = true;
+  return GetProcAddress(module, name);
+}
+
 BOOL WINAPI NoMenuChoice(HMENU, UINT, int, int, int, HWND, const RECT*) {
-  ++g_menusTracked;
+  if (EveryCall* e = Current<EveryCall>::Get()) ++e->menusTracked;
   return 0;
 }
 
 TEST_F(Destroy, InsideEachDockCallOfEachExportNothingMoreIsAskedOrTouched) {
-  enum Export { ExportFiles, RightClick, ConfigureOpening, ConfigureOkWithAnotherSet, Tick };
   struct Case {
     Export what;
-    const char* function;
-    int nth;
+    DockCall call;
   };
-  // The dialog's opening asks the root then the relative folder; OK with another set then
-  // asks the relative folder for the background, hands it over, asks both folders again
-  // and loads each picture.
-  const Case cases[] = {
-      {ExportFiles, "DockletGetRelativeFolder", 1},
-      {RightClick, "DockletLockMouseEffect", 1},
-      {ConfigureOpening, "DockletGetRootFolder", 1},
-      {ConfigureOpening, "DockletGetRelativeFolder", 1},
-      {ConfigureOkWithAnotherSet, "DockletGetRelativeFolder", 2},
-      {ConfigureOkWithAnotherSet, "DockletSetImageFile", 1},
-      {ConfigureOkWithAnotherSet, "DockletGetRootFolder", 2},
-      {ConfigureOkWithAnotherSet, "DockletGetRelativeFolder", 3},
-      {ConfigureOkWithAnotherSet, "DockletLoadGDIPlusImage", 1},
-      {ConfigureOkWithAnotherSet, "DockletLoadGDIPlusImage", 10},
-      // The tick's worker, on its own thread.
-      {Tick, "DockletSetLabel", 1},
-      {Tick, "DockletSetImageOverlay", 1},
+  std::vector<Case> cases = {
+      {Export::ExportFiles, {"DockletGetRelativeFolder", 1}},
+      {Export::RightClick, {"DockletLockMouseEffect", 1}},
+      {Export::RightClick, {"DockletLockMouseEffect", 2}},
   };
+  for (const DockCall& call : DialogOpeningCalls) cases.push_back({Export::ConfigureOpening, call});
+  for (const DockCall& call : SetSwitchCalls)
+    cases.push_back({Export::ConfigureOkWithAnotherSet, call});
+  // The tick's worker, on its own thread.
+  cases.push_back({Export::Tick, {"DockletSetLabel", 1}});
+  cases.push_back({Export::Tick, {"DockletSetImageOverlay", 1}});
+
   auto exportFiles = DockletExport<OnExportFilesFn>("OnExportFiles");
   auto click = DockletExport<OnClickFn>("OnRightButtonClick");
   auto configure = DockletExport<OnDialogFn>("OnConfigure");
   ImportPatch track(Docklet(), "user32.dll", "TrackPopupMenu",
                     reinterpret_cast<const void*>(&NoMenuChoice));
-  ASSERT_TRUE(track.active());
+  ImportPatch lookUp(Docklet(), "kernel32.dll", "GetProcAddress",
+                     reinterpret_cast<const void*>(&LookUpAfterADestroyElsewhere));
+  ASSERT_TRUE(track.active() && lookUp.active());
   ASSERT_TRUE(WriteDockletFolder(dir_, "Docklets\\Kestrune\\", "Big"));
   for (const Case& c : cases) {
-    for (bool tickFirst : {false, true}) {
-      if (c.what == Tick && tickFirst) continue;
-      SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth) +
-                   (tickFirst ? ", a tick dispatched first" : "") + ", export case " +
-                   std::to_string(c.what));
+    for (Way way : {Way::Inside, Way::InsideATickFirst, Way::JustBeforeFromAnotherThread}) {
+      // A worker's own calls are waited for as the worker is.
+      if (c.what == Export::Tick && way != Way::Inside) continue;
+      EveryCall every;
+      every.at = Inside(c.call, GetCurrentThreadId(), c.what == Export::Tick);
+      every.way = way;
+      SCOPED_TRACE(Named(c.what) + ": " + Named(way) + " " + Named(every.at));
       DockletInstance* item = Create();
       ASSERT_NE(item, nullptr);
       ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
       ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
       GdiplusCensus census(Docklet());
       ASSERT_TRUE(census.active());
-      EveryCall every;
       every.item = item;
+      every.window = window_.get();
       every.destroy = destroy_;
       every.message = message_;
-      every.window = window_.get();
-      every.thread = GetCurrentThreadId();
-      every.function = c.function;
-      every.nth = c.nth;
-      every.onOtherThread = c.what == Tick;
-      every.tickFirst = tickFirst;
-      g_every = &every;
-      g_menusTracked = 0;
-      dockhost::SetHook(DestroyInsideTheNthCall);
-      bool shown = false;
-      DialogScript script(ConfigureCaption, {[&](HWND d) {
-                            shown = true;
-                            if (c.what == ConfigureOkWithAnotherSet) {
-                              Pick(d, IDC_IMAGE_SET, L"Big");
-                              Press(d, IDOK);
-                            } else {
-                              Press(d, IDCANCEL);
-                            }
-                          }});
-      switch (c.what) {
-        case ExportFiles: {
-          char folder[261] = "";
-          EXPECT_EQ(exportFiles(item, folder, 0), FALSE) << "an answer for a destroyed item";
-          break;
+      {
+        const Current<EveryCall> current(&every);
+        dockhost::SetHook(DestroyingInside(&every));
+        bool shown = false;
+        DialogScript script(ConfigureCaption, {[&](HWND d) {
+                              shown = true;
+                              if (c.what == Export::ConfigureOkWithAnotherSet) {
+                                Pick(d, IDC_IMAGE_SET, L"Big");
+                                Press(d, IDOK);
+                              } else {
+                                Press(d, IDCANCEL);
+                              }
+                            }});
+        switch (c.what) {
+          case Export::ExportFiles: {
+            char folder[261] = "";
+            EXPECT_EQ(exportFiles(item, folder, 0), FALSE) << "an answer for a destroyed item";
+            break;
+          }
+          case Export::RightClick: {
+            POINT cursor = {0, 0};
+            SIZE size = {128, 128};
+            EXPECT_EQ(click(item, &cursor, &size), TRUE);
+            break;
+          }
+          case Export::ConfigureOpening:
+          case Export::ConfigureOkWithAnotherSet:
+            EXPECT_EQ(configure(item), 0);
+            break;
+          case Export::Tick:
+            message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
+            WaitUntil([&] { return every.done.load(); });
+            break;
         }
-        case RightClick: {
-          POINT cursor = {0, 0};
-          SIZE size = {128, 128};
-          EXPECT_EQ(click(item, &cursor, &size), TRUE);
-          break;
+        dockhost::SetHook(nullptr);
+        EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+        if (c.what == Export::ConfigureOpening) {
+          EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
         }
-        case ConfigureOpening:
-        case ConfigureOkWithAnotherSet:
-          EXPECT_EQ(configure(item), 0);
-          break;
-        case Tick:
-          message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
-          WaitUntil([&] { return every.done.load(); });
-          break;
       }
-      dockhost::SetHook(nullptr);
-      g_every = nullptr;
+      every.elsewhere.reset();
       ASSERT_TRUE(every.done) << "the dock was never asked that";
-      EXPECT_LT(every.tookMs, PromptDestroyBoundMs) << "OnDestroy stalled its thread";
+      EXPECT_LT(DestroyReturnOf(item).tookMs, PromptDestroyBoundMs) << "OnDestroy stalled its thread";
       EXPECT_EQ(every.underLock, 0) << "called with the item's lock held: " << every.lockedAt;
-      EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
-      if (c.what == ConfigureOpening) {
-        EXPECT_FALSE(shown) << "the dialog was shown for an item already destroyed";
-      }
-      if (c.what == RightClick) {
-        EXPECT_EQ(g_menusTracked.load(), 0) << "a menu was shown for an item already destroyed";
+      if (c.what == Export::RightClick && c.call.nth == 1) {
+        EXPECT_EQ(every.menusTracked.load(), 0) << "a menu was shown for an item already destroyed";
       }
       // The tick's worker may still hand over its face after OnDestroy began; the dock's
       // thread asks nothing more.
-      const std::vector<dockhost::Call> after =
-          CallsAfter(every.callsAfterDestroy, every.onOtherThread ? 0 : every.thread);
-      EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
-      ExpectFreedAndUntouched(item);
-      int locks = 0;
-      for (const dockhost::Call& call : dockhost::CallsOf("DockletLockMouseEffect"))
-        locks += call.flag ? 1 : -1;
-      EXPECT_EQ(locks, 0) << "the mouse effect was left locked";
+      if (way != Way::JustBeforeFromAnotherThread) {
+        const std::vector<dockhost::Call> after = CallsAfter(
+            every.callsAfterDestroy, c.what == Export::Tick ? 0 : GetCurrentThreadId());
+        EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
+      }
+      ExpectFreedAndUntouched(item);  // nothing after its return, on any thread
+      EXPECT_TRUE(MouseLocksInPairs());
       const dockhost::ImageStats images = dockhost::Images();
       EXPECT_EQ(images.deletedWithFree, images.made) << "a picture the dock loaded was kept";
       EXPECT_EQ(images.deletedTwice, 0);
@@ -912,34 +1514,49 @@ size_t TimesFreed(DockletInstance* item) {
 
 // From inside the item's own label or face hand-over, on the worker's thread: OnDestroy
 // cannot wait for the thread it runs on, so it returns at once, and the worker ends the
-// item once it is back from the dock.
+// item once it is back from the dock. A dock that answers those calls on its own thread
+// (a message the worker's call sends there) may destroy the item in its answer: OnDestroy
+// then cannot wait for the worker, which waits for that very answer, and returns as soon.
 TEST_F(Destroy, OnTheWorkersOwnThreadOnDestroyDoesNotWaitForItself) {
-  const char* const functions[] = {"DockletSetLabel", "DockletSetImageOverlay"};
-  for (const char* function : functions) {
-    SCOPED_TRACE(function);
+  const struct {
+    const char* function;
+    bool inAnAnswer;
+  } cases[] = {
+      {"DockletSetLabel", false},
+      {"DockletSetImageOverlay", false},
+      {"DockletSetLabel", true},
+      {"DockletSetImageOverlay", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.function) +
+                 (c.inAnAnswer ? ", in the dock's answer to a message the call sent"
+                               : ", on the worker's thread"));
     DockletInstance* item = Create();
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
     ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
+    AnsweringWindow answering;
+    ASSERT_NE(answering.get(), nullptr);
     DestroyInside inside;
-    inside.function = function;
-    inside.thread = GetCurrentThreadId();
-    inside.onOtherThread = true;
     inside.item = item;
     inside.destroy = destroy_;
-    g_inside = &inside;
-    dockhost::SetHook(DestroyInsideTheCall);
-    message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
-    const bool destroyed = WaitUntil([&] { return inside.done.load(); });
-    dockhost::SetHook(nullptr);
-    g_inside = nullptr;
-    ASSERT_TRUE(destroyed) << "the worker never called " << function;
+    if (c.inAnAnswer) inside.answering = answering.get();
+    bool destroyed;
+    {
+      const Current<DestroyInside> current(&inside);
+      dockhost::SetHook(
+          DestroyingInside(&inside, {c.function, 1, GetCurrentThreadId(), true}));
+      message_(item, window_.get(), WM_TIMER, UpdateTimerId, 0);
+      destroyed = WaitUntil([&] { return inside.done.load(); });
+      dockhost::SetHook(nullptr);
+    }
+    ASSERT_TRUE(destroyed) << "the worker never called " << c.function;
     // Waiting for itself, it would come back only at the full bound.
-    EXPECT_LT(inside.tookMs, DestroyWaitMs / 3);
+    EXPECT_LT(inside.tookMs, PromptDestroyBoundMs);
     ExpectFreedAndUntouched(item);
     Sleep(50);  // time for a second release of the record to show
     EXPECT_EQ(TimesFreed(item), 1u);
-    if (std::string(function) == "DockletSetLabel") {
+    if (std::string(c.function) == "DockletSetLabel") {
       const std::vector<dockhost::Call> after = CallsAfter(inside.callsBefore, 0);
       EXPECT_TRUE(after.empty()) << "asked after OnDestroy: " << Names(after);
     }
@@ -955,14 +1572,16 @@ TEST_F(Destroy, OnTheWorkersOwnThreadOnDestroyDoesNotWaitForItself) {
 // may confuse the item's dialog with the dock's: the dock's window stays, the item's
 // dialog ends, also when the destruction came before the dialog was made.
 struct EnableAnswer {
-  enum What { MakesItsOwnDialog, DestroysTheItem } what;
+  enum What { MakesItsOwnDialog, ShowsAnAboutOfItsOwn, DestroysTheItem } what;
   DockletInstance* item = nullptr;
   OnDestroyFn destroy = nullptr;
   WNDPROC previous = nullptr;
   HWND docksDialog = nullptr;
+  HWND docksWindow = nullptr;  // the owner of the dock's own About
+  INT_PTR docksAboutResult = -2;
+  bool docksAboutClosedByTheDock = false;
   bool answered = false;
 };
-EnableAnswer* g_enable = nullptr;
 
 INT_PTR CALLBACK ModelessDockDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG;
@@ -970,28 +1589,28 @@ INT_PTR CALLBACK ModelessDockDialogProc(HWND, UINT message, WPARAM, LPARAM) {
 
 // A dialog of the dock's own, modeless, with no owner.
 HWND MakeModelessDockDialog() {
-  alignas(4) WORD words[64] = {};
-  auto header = reinterpret_cast<DLGTEMPLATE*>(words);
-  header->style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-  header->cx = 80;
-  header->cy = 40;
-  WORD* at = words + sizeof(DLGTEMPLATE) / sizeof(WORD) + 2;
-  for (const wchar_t* c = L"Dock notice";; ++c) {
-    *at++ = static_cast<WORD>(*c);
-    if (!*c) break;
-  }
-  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), header, nullptr,
+  const DockDialogTemplate dialog(L"Dock notice", WS_POPUP | WS_CAPTION | WS_VISIBLE, 80, 40);
+  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), nullptr,
                                     ModelessDockDialogProc, 0);
 }
 
 LRESULT CALLBACK AnswerEnable(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  EnableAnswer* e = g_enable;
+  EnableAnswer* e = Current<EnableAnswer>::Get();
   if (e && message == WM_ENABLE && !wParam && !e->answered) {
     e->answered = true;
-    if (e->what == EnableAnswer::MakesItsOwnDialog)
+    if (e->what == EnableAnswer::MakesItsOwnDialog) {
       e->docksDialog = MakeModelessDockDialog();
-    else
+    } else if (e->what == EnableAnswer::ShowsAnAboutOfItsOwn) {
+      // With our own procedure and template, over a window of its own, closed by itself.
+      DialogScript closing(AboutCaption, std::vector<DialogScript::OwnedStep>{
+                                             {e->docksWindow, [](HWND d) { Press(d, IDOK); }}});
+      e->docksAboutResult =
+          DialogBoxParamW(Docklet(), MAKEINTRESOURCEW(IDD_ABOUT), e->docksWindow,
+                          DockletExport<DLGPROC>("AboutDocklet"), 0);
+      e->docksAboutClosedByTheDock = closing.finished() && !closing.timedOut();
+    } else {
       e->destroy(e->item, window);
+    }
   }
   return CallWindowProcW(e ? e->previous : DefWindowProcW, window, message, wParam, lParam);
 }
@@ -999,13 +1618,12 @@ LRESULT CALLBACK AnswerEnable(HWND window, UINT message, WPARAM wParam, LPARAM l
 // The dock's window answering its disabling as `answer` says, for a scope.
 class AnsweringEnable {
  public:
-  AnsweringEnable(HWND window, EnableAnswer* answer) : window_(window), answer_(answer) {
+  AnsweringEnable(HWND window, EnableAnswer* answer)
+      : window_(window), answer_(answer), current_(answer) {
     answer->previous = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerEnable)));
-    g_enable = answer;
   }
   ~AnsweringEnable() {
-    g_enable = nullptr;
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answer_->previous));
   }
   AnsweringEnable(const AnsweringEnable&) = delete;
@@ -1014,6 +1632,7 @@ class AnsweringEnable {
  private:
   HWND window_;
   EnableAnswer* answer_;
+  const Current<EnableAnswer> current_;
 };
 
 // Closes a dialog of `caption` left open long after it should have ended, and says so.
@@ -1022,9 +1641,8 @@ struct Outlives {
   int ticks = 0;
   bool outlived = false;
 };
-Outlives* g_outlives = nullptr;
 void CALLBACK CloseIfStillOpen(HWND, UINT, UINT_PTR, DWORD) {
-  Outlives* o = g_outlives;
+  Outlives* o = Current<Outlives>::Get();
   if (!o || ++o->ticks < 40) return;
   HWND left = FindOwnWindow(L"#32770", o->caption);
   if (!left) return;
@@ -1042,6 +1660,8 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
   const Case cases[] = {
       {EnableAnswer::MakesItsOwnDialog, true, "the dock makes a dialog, About is destroyed"},
       {EnableAnswer::MakesItsOwnDialog, false, "the dock makes a dialog, the configuration dialog is destroyed"},
+      {EnableAnswer::ShowsAnAboutOfItsOwn, true,
+       "the dock shows an About of its own with our procedure, ours is destroyed"},
       {EnableAnswer::DestroysTheItem, true, "destroyed before About exists"},
       {EnableAnswer::DestroysTheItem, false, "destroyed before the configuration dialog exists"},
   };
@@ -1051,26 +1671,31 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
     SCOPED_TRACE(c.name);
     DockletInstance* item = Create();
     ASSERT_NE(item, nullptr);
+    TestWindow docksWindow;
     EnableAnswer answer;
     answer.what = c.what;
     answer.item = item;
     answer.destroy = destroy_;
+    answer.docksWindow = docksWindow.get();
     AnsweringEnable answering(window_.get(), &answer);
     ASSERT_NE(answer.previous, nullptr);
     const wchar_t* caption = c.about ? AboutCaption : ConfigureCaption;
     Outlives watch;
     watch.caption = caption;
-    g_outlives = &watch;
+    std::unique_ptr<Current<Outlives>> watching(new Current<Outlives>(&watch));
     UINT_PTR timer = SetTimer(nullptr, 0, 25, CloseIfStillOpen);
     bool docksDialogShownAtDestroy = false;
-    DialogScript script(caption, {[&](HWND) {
-                          if (c.what != EnableAnswer::MakesItsOwnDialog) return;
-                          destroy_(item, window_.get());
-                          docksDialogShownAtDestroy = IsWindowVisible(answer.docksDialog) != 0;
-                        }});
+    // The item's dialog, over the docklet window.
+    DialogScript script(caption, std::vector<DialogScript::OwnedStep>{
+                                     {window_.get(), [&](HWND) {
+                                        if (c.what == EnableAnswer::DestroysTheItem) return;
+                                        destroy_(item, window_.get());
+                                        docksDialogShownAtDestroy =
+                                            IsWindowVisible(answer.docksDialog) != 0;
+                                      }}});
     EXPECT_EQ(c.about ? about(item) : configure(item), 0);
     KillTimer(nullptr, timer);
-    g_outlives = nullptr;
+    watching.reset();
     EXPECT_TRUE(answer.answered) << "the dock's window never heard it was disabled";
     EXPECT_FALSE(watch.outlived) << "the item's dialog stayed open after its destruction";
     if (c.what == EnableAnswer::MakesItsOwnDialog) {
@@ -1078,6 +1703,10 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
       EXPECT_TRUE(docksDialogShownAtDestroy) << "the destruction ended the dock's own dialog";
       EXPECT_TRUE(IsWindowVisible(answer.docksDialog)) << "the dock's own dialog was ended";
       DestroyWindow(answer.docksDialog);
+    }
+    if (c.what == EnableAnswer::ShowsAnAboutOfItsOwn) {
+      EXPECT_TRUE(answer.docksAboutClosedByTheDock) << "the dock's own About was ended";
+      EXPECT_EQ(answer.docksAboutResult, 0);
     }
     ExpectFreedAndUntouched(item);
   }
@@ -1088,7 +1717,7 @@ TEST_F(Destroy, TheDocksWindowsMadeWhileOurDialogOpensAreNeverTakenForIt) {
 // dialog of its own, which it keeps, or with OnDestroy before the chooser exists; either
 // way the chooser ends with the item.
 void CALLBACK CancelAChooserThatOutlives(HWND, UINT, UINT_PTR, DWORD) {
-  Outlives* o = g_outlives;
+  Outlives* o = Current<Outlives>::Get();
   if (!o || ++o->ticks < 60 || o->outlived) return;
   o->outlived = true;
   PressOnThreadDialogs(GetCurrentThreadId(), IDCANCEL);
@@ -1114,14 +1743,14 @@ TEST_F(Destroy, TheChooserEndsWithItsItemWhateverTheDockDoesWhileItOpens) {
     answer.answered = true;  // not yet: the configuration dialog's own disabling passes
     AnsweringEnable answering(window_.get(), &answer);
     ASSERT_NE(answer.previous, nullptr);
-    g_destroy = destroy_;
     ChooserDestroy watch;
     watch.item = item;
     watch.owner = window_.get();
+    watch.destroy = destroy_;
     watch.seen = c.what == EnableAnswer::DestroysTheItem;  // destroyed already: no second time
-    g_chooserDestroy = &watch;
+    std::unique_ptr<Current<ChooserDestroy>> watching(new Current<ChooserDestroy>(&watch));
     Outlives outlives;
-    g_outlives = &outlives;
+    std::unique_ptr<Current<Outlives>> cancelling(new Current<Outlives>(&outlives));
     UINT_PTR destroyTimer = 0, cancelTimer = 0;
     bool docksDialogShownAfter = false;
     DialogScript script(ConfigureCaption, {[&](HWND d) {
@@ -1135,8 +1764,8 @@ TEST_F(Destroy, TheChooserEndsWithItsItemWhateverTheDockDoesWhileItOpens) {
     EXPECT_EQ(configure(item), 0);
     KillTimer(nullptr, destroyTimer);
     KillTimer(nullptr, cancelTimer);
-    g_chooserDestroy = nullptr;
-    g_outlives = nullptr;
+    watching.reset();
+    cancelling.reset();
     EXPECT_TRUE(answer.answered) << "the chooser's call never disabled the dock's window";
     EXPECT_TRUE(watch.seen) << "the chooser never showed";
     EXPECT_FALSE(outlives.outlived) << "the chooser stayed open after its item was destroyed";
@@ -1155,49 +1784,47 @@ TEST_F(Destroy, TheChooserEndsWithItsItemWhateverTheDockDoesWhileItOpens) {
 // thread leaves its owner inactive (a leniency of Wine's hides both). So OnDestroy from
 // another thread (here the worker's, inside its own dock call) asks the menu's and the
 // dialog's thread to end them, and only that thread calls EndMenu and EndDialog.
+// Both go on to the test program's own imports, which no patch changes.
 struct EndCalls {
+  DWORD uiThread = GetCurrentThreadId();
   std::mutex mutex;
   std::vector<std::string> wrongThread;
   int endMenus = 0;
 };
-EndCalls g_ends;
-using EndMenuFn = BOOL(WINAPI*)();
-using EndDialogFn = BOOL(WINAPI*)(HWND, INT_PTR);
-EndMenuFn g_realEndMenu = nullptr;
-EndDialogFn g_realEndDialog = nullptr;
-DWORD g_uiThread = 0;
 BOOL WINAPI RecordingEndMenu() {
-  {
-    std::lock_guard<std::mutex> hold(g_ends.mutex);
-    ++g_ends.endMenus;
-    if (GetCurrentThreadId() != g_uiThread) g_ends.wrongThread.push_back("EndMenu");
+  if (EndCalls* e = Current<EndCalls>::Get()) {
+    std::lock_guard<std::mutex> hold(e->mutex);
+    ++e->endMenus;
+    if (GetCurrentThreadId() != e->uiThread) e->wrongThread.push_back("EndMenu");
   }
-  return g_realEndMenu();
+  return EndMenu();
 }
 BOOL WINAPI RecordingEndDialog(HWND dialog, INT_PTR result) {
-  {
-    std::lock_guard<std::mutex> hold(g_ends.mutex);
+  if (EndCalls* e = Current<EndCalls>::Get()) {
+    std::lock_guard<std::mutex> hold(e->mutex);
     if (GetWindowThreadProcessId(dialog, nullptr) != GetCurrentThreadId())
-      g_ends.wrongThread.push_back("EndDialog");
+      e->wrongThread.push_back("EndDialog");
   }
-  return g_realEndDialog(dialog, result);
+  return EndDialog(dialog, result);
 }
 
 void CALLBACK EndAMenuThatOutlives(HWND, UINT, UINT_PTR, DWORD) {
-  MenuDestroy& m = *g_menuDestroy;
-  if (++m.ticks == 100 && !m.outlived) {
-    m.outlived = true;
-    g_realEndMenu();
+  MenuDestroy* m = Current<MenuDestroy>::Get();
+  if (m && ++m->ticks == 100 && !m->outlived) {
+    m->outlived = true;
+    EndMenu();
   }
 }
 
 // A tick from the menu's or dialog's loop, once, whose worker destroys the item.
-DockletInstance* g_tickItem = nullptr;
-HWND g_tickWindow = nullptr;
-OnProcessMessageFn g_tickMessage = nullptr;
+struct OneTick {
+  DockletInstance* item;
+  HWND window;
+  OnProcessMessageFn message;
+};
 void CALLBACK TickOnce(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
-  g_tickMessage(g_tickItem, g_tickWindow, WM_TIMER, UpdateTimerId, 0);
+  if (OneTick* t = Current<OneTick>::Get()) t->message(t->item, t->window, WM_TIMER, UpdateTimerId, 0);
 }
 
 TEST_F(Destroy, FromAnotherThreadTheMenuAndDialogsAreEndedOnTheirOwn) {
@@ -1215,57 +1842,47 @@ TEST_F(Destroy, FromAnotherThreadTheMenuAndDialogsAreEndedOnTheirOwn) {
                         reinterpret_cast<const void*>(&RecordingEndDialog));
   ASSERT_TRUE(endMenu.active());
   ASSERT_TRUE(endDialog.active());
-  g_realEndMenu = endMenu.original<EndMenuFn>();
-  g_realEndDialog = endDialog.original<EndDialogFn>();
-  g_uiThread = GetCurrentThreadId();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DockletInstance* item = Create();
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
     ASSERT_TRUE(WaitUntil([&] { return !WorkerRunning(item); }));
-    {
-      std::lock_guard<std::mutex> hold(g_ends.mutex);
-      g_ends.wrongThread.clear();
-    }
+    EndCalls ends;
     DestroyInside inside;
-    inside.function = "DockletSetLabel";
-    inside.thread = GetCurrentThreadId();
-    inside.onOtherThread = true;
     inside.item = item;
     inside.destroy = destroy_;
-    g_inside = &inside;
-    dockhost::SetHook(DestroyInsideTheCall);
-    g_tickItem = item;
-    g_tickWindow = window_.get();
-    g_tickMessage = message_;
-    MenuDestroy menuWatch;  // its timer ends a menu that outlives the item
-    menuWatch.item = nullptr;
-    if (c.ui == Menu) {
-      g_menuDestroy = &menuWatch;
-      SetForegroundWindow(window_.get());
-      SetTimer(nullptr, 0, 30, TickOnce);
-      UINT_PTR watchdog = SetTimer(nullptr, 0, 30, EndAMenuThatOutlives);
-      POINT cursor = {10, 10};
-      SIZE size = {128, 128};
-      EXPECT_EQ(click(item, &cursor, &size), TRUE);
-      KillTimer(nullptr, watchdog);
-      g_menuDestroy = nullptr;
-      EXPECT_FALSE(menuWatch.outlived) << "the menu stayed open after its item was destroyed";
-    } else {
-      DialogScript script(c.ui == About ? AboutCaption : ConfigureCaption,
-                          {[&](HWND) { SetTimer(nullptr, 0, 10, TickOnce); }});
-      EXPECT_EQ(c.ui == About ? about(item) : configure(item), 0);
-      EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+    OneTick tick = {item, window_.get(), message_};
+    {
+      const Current<EndCalls> recording(&ends);
+      const Current<OneTick> ticking(&tick);
+      dockhost::SetHook(
+          DestroyingInside(&inside, {"DockletSetLabel", 1, GetCurrentThreadId(), true}));
+      if (c.ui == Menu) {
+        MenuDestroy menuWatch;  // its timer ends a menu that outlives the item
+        const Current<MenuDestroy> watching(&menuWatch);
+        SetForegroundWindow(window_.get());
+        SetTimer(nullptr, 0, 30, TickOnce);
+        UINT_PTR watchdog = SetTimer(nullptr, 0, 30, EndAMenuThatOutlives);
+        POINT cursor = {10, 10};
+        SIZE size = {128, 128};
+        EXPECT_EQ(click(item, &cursor, &size), TRUE);
+        KillTimer(nullptr, watchdog);
+        EXPECT_FALSE(menuWatch.outlived) << "the menu stayed open after its item was destroyed";
+      } else {
+        DialogScript script(c.ui == About ? AboutCaption : ConfigureCaption,
+                            {[&](HWND) { SetTimer(nullptr, 0, 10, TickOnce); }});
+        EXPECT_EQ(c.ui == About ? about(item) : configure(item), 0);
+        EXPECT_FALSE(script.timedOut()) << "the dialog stayed open after its item was destroyed";
+      }
+      dockhost::SetHook(nullptr);
     }
-    dockhost::SetHook(nullptr);
-    g_inside = nullptr;
     EXPECT_TRUE(inside.done) << "the worker was never asked for its label";
     {
-      std::lock_guard<std::mutex> hold(g_ends.mutex);
+      std::lock_guard<std::mutex> hold(ends.mutex);
       std::string wrong;
-      for (const std::string& w : g_ends.wrongThread) wrong += w + " ";
-      EXPECT_TRUE(g_ends.wrongThread.empty()) << "ended from another thread: " << wrong;
+      for (const std::string& w : ends.wrongThread) wrong += w + " ";
+      EXPECT_TRUE(ends.wrongThread.empty()) << "ended from another thread: " << wrong;
     }
     ExpectFreedAndUntouched(item);
     dockhost::Reset();
@@ -1275,19 +1892,25 @@ TEST_F(Destroy, FromAnotherThreadTheMenuAndDialogsAreEndedOnTheirOwn) {
 
 // A menu of the item opened from inside its own menu's loop (a dock that forwards a
 // right click from there) and closed again: OnDestroy still ends the outer one.
-OnClickFn g_click = nullptr;
-int g_menuDepth = 0;
-int g_endMenusAtDestroy = -1;
+struct MenuInMenu {
+  DockletInstance* item = nullptr;
+  OnDestroyFn destroy = nullptr;
+  OnClickFn click = nullptr;
+  EndCalls ends;
+  int depth = 0;
+  int endMenusAtDestroy = -1;
+};
 BOOL WINAPI OpensAnotherMenuThenDestroys(HMENU, UINT, int, int, int, HWND window, const RECT*) {
-  if (++g_menuDepth == 1) {
+  MenuInMenu* m = Current<MenuInMenu>::Get();
+  if (++m->depth == 1) {
     POINT cursor = {0, 0};
     SIZE size = {128, 128};
-    g_click(g_menuItem, &cursor, &size);
-    const int before = g_ends.endMenus;
-    g_destroy(g_menuItem, window);
-    g_endMenusAtDestroy = g_ends.endMenus - before;
+    m->click(m->item, &cursor, &size);
+    const int before = m->ends.endMenus;
+    m->destroy(m->item, window);
+    m->endMenusAtDestroy = m->ends.endMenus - before;
   }
-  --g_menuDepth;
+  --m->depth;
   return 0;
 }
 
@@ -1299,23 +1922,22 @@ TEST_F(Destroy, AMenuInsideTheMenuLeavesTheOuterOneToBeEnded) {
                       reinterpret_cast<const void*>(&RecordingEndMenu));
   ASSERT_TRUE(track.active());
   ASSERT_TRUE(endMenu.active());
-  g_realEndMenu = endMenu.original<EndMenuFn>();
-  g_uiThread = GetCurrentThreadId();
   DockletInstance* item = Create();
   ASSERT_NE(item, nullptr);
-  g_menuItem = item;
-  g_destroy = destroy_;
-  g_click = click;
-  g_endMenusAtDestroy = -1;
-  POINT cursor = {0, 0};
-  SIZE size = {128, 128};
-  EXPECT_EQ(click(item, &cursor, &size), TRUE);
-  EXPECT_EQ(g_endMenusAtDestroy, 1) << "OnDestroy did not end the outer menu";
+  MenuInMenu menus;
+  menus.item = item;
+  menus.destroy = destroy_;
+  menus.click = click;
+  {
+    const Current<MenuInMenu> current(&menus);
+    const Current<EndCalls> recording(&menus.ends);
+    POINT cursor = {0, 0};
+    SIZE size = {128, 128};
+    EXPECT_EQ(click(item, &cursor, &size), TRUE);
+  }
+  EXPECT_EQ(menus.endMenusAtDestroy, 1) << "OnDestroy did not end the outer menu";
   ExpectFreedAndUntouched(item);
-  int locks = 0;
-  for (const dockhost::Call& call : dockhost::CallsOf("DockletLockMouseEffect"))
-    locks += call.flag ? 1 : -1;
-  EXPECT_EQ(locks, 0) << "the mouse effect was left locked";
+  EXPECT_TRUE(MouseLocksInPairs()) << "the mouse effect was left locked";
 }
 
 // ---- a docklet window that is a child window ----
@@ -1372,18 +1994,14 @@ TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
     HWND child = CreateWindowExW(0, L"STATIC", L"docklet", WS_CHILD | WS_VISIBLE, 0, 0, 128, 128,
                                  window_.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(child, nullptr);
-    DockletInstance* item = create_(child, Docklet(), nullptr, nullptr);
+    DockletInstance* item = Create(child);
     ASSERT_NE(item, nullptr);
-    {
-      std::lock_guard<std::mutex> hold(g_quarantine.mutex);
-      g_quarantine.watched.push_back(item);
-    }
     ASSERT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, child));
-    g_destroy = destroy_;
     ChooserDestroy watch;
     watch.item = item;
     watch.owner = window_.get();  // the chooser's owner, as the platform makes it
-    g_chooserDestroy = &watch;
+    watch.destroy = destroy_;
+    std::unique_ptr<Current<ChooserDestroy>> watching(new Current<ChooserDestroy>(&watch));
     UINT_PTR chooserTimer = 0;
     DockDialog dock;
     dock.item = item;
@@ -1409,7 +2027,7 @@ TEST_F(Destroy, ForAChildDockletWindowTheItemsDialogsEndAndNoOtherWindow) {
                         }});
     EXPECT_EQ(isAbout ? about(item) : configure(item), 0);
     if (chooserTimer) KillTimer(nullptr, chooserTimer);
-    g_chooserDestroy = nullptr;
+    watching.reset();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.timedOut()) << "the item's dialog stayed open after its destruction";
     if (c.dialog == Chooser) {

@@ -8,12 +8,14 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "dockhost/common_controls.h"
 #include "dockhost/dock_host.h"
+#include "dockhost/docklet_waits.h"
 #include "dockhost/iat_patch.h"
 #include "dockhost/png_file.h"
 #include "platform/gdiplus_session.h"
@@ -160,9 +162,9 @@ void DockletItemTest::SetUp() {
   dockhost::Reset();
   ASSERT_TRUE(WriteDockletFolder(dir_));
   create_ = DockletExport<OnCreateFn>("OnCreate");
-  destroy_ = DockletExport<OnDestroyFn>("OnDestroy");
   message_ = DockletExport<OnProcessMessageFn>("OnProcessMessage");
-  ASSERT_TRUE(create_ && destroy_ && message_);
+  ASSERT_TRUE(create_ && message_ && DockletExport<OnDestroyFn>("OnDestroy"));
+  destroy_ = DestroyAndNote;
 }
 
 bool WritePng(const std::string& path, int w, int h, uint32_t (*pixel)(int x, int y)) {
@@ -231,6 +233,205 @@ const dockhost::DockletExports& Exports() {
 }
 }  // namespace
 
+// ---- acting inside one of the dock's calls ----
+
+const DockCall DialogOpeningCalls[2] = {{"DockletGetRootFolder", 1},
+                                        {"DockletGetRelativeFolder", 1}};
+const DockCall SetSwitchCalls[6] = {
+    {"DockletGetRelativeFolder", 2}, {"DockletSetImageFile", 1},
+    {"DockletGetRootFolder", 2},     {"DockletGetRelativeFolder", 3},
+    {"DockletLoadGDIPlusImage", 1},  {"DockletLoadGDIPlusImage", 10},
+};
+
+InsideCall Inside(const DockCall& call, DWORD thread, bool otherThreads) {
+  InsideCall at;
+  at.function = call.function;
+  at.nth = call.nth;
+  at.thread = thread;
+  at.otherThreads = otherThreads;
+  return at;
+}
+
+std::string Named(const InsideCall& at) {
+  return at.function + " #" + std::to_string(at.nth) +
+         (at.otherThreads ? " of another thread" : "");
+}
+
+std::function<void(const dockhost::Call&)> ActInside(
+    const InsideCall& at, std::function<void(const dockhost::Call&)> act,
+    std::function<void(const dockhost::Call&)> each) {
+  // Counted as long as the hook lives, from any thread. `each` also sees the calls made
+  // inside `act` (OnDestroy's own), none after it.
+  auto seen = std::make_shared<std::atomic<int>>(0);
+  auto acting = std::make_shared<std::atomic<bool>>(false);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  return [=](const dockhost::Call& call) {
+    if (*done) return;
+    if (each) each(call);
+    if (*acting || call.function != at.function) return;
+    if (at.thread && (call.thread == at.thread) == at.otherThreads) return;
+    if (++*seen != at.nth) return;
+    *acting = true;
+    act(call);
+    *done = true;
+  };
+}
+
+// ---- the dock's own dialogs ----
+
+DockDialogTemplate::DockDialogTemplate(const wchar_t* caption, DWORD style, short width,
+                                       short height) {
+  static_assert(sizeof(DLGTEMPLATE) == 18, "the template's header is packed");
+  auto header = reinterpret_cast<DLGTEMPLATE*>(words_);
+  header->style = style;
+  header->cx = width;
+  header->cy = height;
+  // After the header: no menu, the dialog class, then the caption.
+  WORD* at = words_ + sizeof(DLGTEMPLATE) / sizeof(WORD) + 2;
+  WORD* const end = words_ + sizeof words_ / sizeof words_[0] - 1;
+  for (const wchar_t* c = caption; *c && at < end; ++c) *at++ = static_cast<WORD>(*c);
+  *at = 0;
+}
+
+// ---- after OnDestroy ----
+
+namespace {
+struct DestroyReturns {
+  std::mutex mutex;
+  std::map<DockletInstance*, DestroyReturn> of;
+};
+DestroyReturns& Returns() {
+  static DestroyReturns* returns = new DestroyReturns;  // docklet threads may outlive main
+  return *returns;
+}
+
+std::string Described(const dockhost::Call& call) {
+  return call.function + (call.text.empty() ? "" : "(" + call.text + ")") + " on thread " +
+         std::to_string(call.thread);
+}
+}  // namespace
+
+void WINAPI DestroyAndNote(DockletInstance* instance, HWND window) {
+  const DWORD start = GetTickCount();
+  Exports().destroy(instance, window);
+  DestroyReturn r;
+  r.returned = true;
+  r.at = dockhost::Now();
+  r.tookMs = GetTickCount() - start;
+  r.thread = GetCurrentThreadId();
+  r.images = dockhost::Images();
+  std::lock_guard<std::mutex> hold(Returns().mutex);
+  Returns().of[instance] = r;
+}
+
+DestroyReturn DestroyReturnOf(DockletInstance* instance) {
+  std::lock_guard<std::mutex> hold(Returns().mutex);
+  auto found = Returns().of.find(instance);
+  return found == Returns().of.end() ? DestroyReturn() : found->second;
+}
+
+::testing::AssertionResult NothingAfterItsDestroy(DockletInstance* item, HWND window,
+                                                  bool picturesGoLater) {
+  const DestroyReturn r = DestroyReturnOf(item);
+  if (!r.returned) return ::testing::AssertionFailure() << "its OnDestroy never returned";
+  std::string after;
+  for (const dockhost::Call& call : dockhost::Calls()) {
+    if (call.at <= r.at) continue;
+    if (call.window == window || call.function == "DockletLoadGDIPlusImage")
+      after += "\n  called: " + Described(call);
+  }
+  if (!picturesGoLater) {
+    std::set<const MsvcImage*> handedLater;
+    std::map<DWORD, int> deletedOn;  // by thread
+    for (const dockhost::PictureEvent& e : dockhost::PictureEvents()) {
+      if (e.at <= r.at) continue;
+      if (!e.deleted)
+        handedLater.insert(e.image);
+      else if (!handedLater.count(e.image))
+        ++deletedOn[e.thread];
+    }
+    for (const auto& on : deletedOn)
+      after += "\n  " + std::to_string(on.second) + " of its pictures deleted on thread " +
+               std::to_string(on.first);
+  }
+  if (after.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "after its OnDestroy returned on thread " << r.thread << ":" << after;
+}
+
+::testing::AssertionResult MouseLocksInPairs(HWND window) {
+  int held = 0;
+  std::string order;
+  bool unlockedFirst = false;
+  for (const dockhost::Call& call : dockhost::CallsOf("DockletLockMouseEffect", window)) {
+    order += call.flag ? "lock " : "unlock ";
+    held += call.flag ? 1 : -1;
+    unlockedFirst = unlockedFirst || held < 0;
+  }
+  if (!unlockedFirst && held == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << (unlockedFirst ? "an unlock before its lock" : "left locked") << ": " << order;
+}
+
+// ---- OnDestroy from another thread ----
+
+struct DestroyOnItsOwnThread::State {
+  DockletInstance* item;
+  HWND window;
+  OwnedHandle returned{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  OwnedHandle waiting{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  OwnedHandle go{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+DestroyOnItsOwnThread::DestroyOnItsOwnThread(DockletInstance* item, HWND window)
+    : state_(std::make_shared<State>()) {
+  state_->item = item;
+  state_->window = window;
+  thread_.reset(CreateThread(nullptr, 0, Run, this, 0, &threadId_));
+  if (!thread_.valid()) {
+    ADD_FAILURE() << "no thread for OnDestroy";
+    return;
+  }
+  std::shared_ptr<State> state = state_;
+  const DWORD destroying = threadId_;
+  waits_.reset(new BeforeDockletWaits(Docklet(), [state, destroying](DWORD thread) {
+    if (thread == destroying) SetEvent(state->waiting.get());
+  }));
+  if (!waits_->active()) ADD_FAILURE() << "the DLL's waits cannot be seen";
+  SetEvent(state_->go.get());  // the watch is in place before OnDestroy begins
+}
+
+DestroyOnItsOwnThread::~DestroyOnItsOwnThread() {
+  if (thread_.valid()) WaitForSingleObject(thread_.get(), INFINITE);
+}
+
+DWORD WINAPI DestroyOnItsOwnThread::Run(LPVOID parameter) {
+  auto self = static_cast<DestroyOnItsOwnThread*>(parameter);
+  std::shared_ptr<State> state = self->state_;
+  WaitForSingleObject(state->go.get(), INFINITE);
+  DestroyAndNote(state->item, state->window);
+  SetEvent(state->returned.get());
+  return 0;
+}
+
+bool DestroyOnItsOwnThread::WaitReturnedOrWaiting(DWORD boundMs) {
+  HANDLE either[] = {state_->returned.get(), state_->waiting.get()};
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= boundMs) break;
+    const DWORD r = MsgWaitForMultipleObjects(2, either, FALSE, boundMs - spent, QS_SENDMESSAGE);
+    if (r != WAIT_OBJECT_0 + 2) break;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  return returned();
+}
+
+bool DestroyOnItsOwnThread::returned() const {
+  return WaitForSingleObject(state_->returned.get(), 0) == WAIT_OBJECT_0;
+}
+
 DockletItem::DockletItem(HWND window, const char* iniPath, const char* iniGroup)
     : window_(window), instance_(nullptr) {
   if (!Exports().create || !Exports().destroy || !Exports().message) {
@@ -247,7 +448,7 @@ DockletItem::~DockletItem() { Destroy(); }
 void DockletItem::Destroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  Exports().destroy(instance_, window_);
+  DestroyAndNote(instance_, window_);
 }
 
 void DockletItem::Tick() const {

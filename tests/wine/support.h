@@ -8,12 +8,15 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dockhost/dock_host.h"
 #include "dockhost/docklet_exports.h"
+#include "dockhost/docklet_waits.h"
 #include "dockhost/item_record.h"
 #include "dockhost/object_census.h"
 #include "dockhost/perf_answer.h"
@@ -86,9 +89,105 @@ Fn DockletExport(const char* name) {
   return dockhost::ExportOf<Fn>(Docklet(), name);
 }
 
+// ---- the test's own record, for callbacks without a context ----
+
+// A patched import, a window hook or a timer gets no pointer of the test's own: it finds
+// the record of the test under way here, set for the scope of one Current. One record of
+// a type at a time; null outside the scope (a late call on another thread finds none).
+template <typename Record>
+class Current {
+ public:
+  explicit Current(Record* record) { Slot().store(record); }
+  ~Current() { Slot().store(nullptr); }
+  Current(const Current&) = delete;
+  Current& operator=(const Current&) = delete;
+  static Record* Get() { return Slot().load(); }
+
+ private:
+  static std::atomic<Record*>& Slot() {
+    static std::atomic<Record*> slot{nullptr};
+    return slot;
+  }
+};
+
+// ---- acting inside one of the dock's calls ----
+
+// One call of a dock function: its nth in the life of what is driven.
+struct DockCall {
+  const char* function;
+  int nth;
+};
+// The configuration dialog's dock calls, in its order. Its opening asks the root folder,
+// then the relative one; OK with another set then asks the relative folder for the
+// background, hands the background over, asks both folders again and loads each picture
+// (the first and the tenth of them here).
+extern const DockCall DialogOpeningCalls[2];
+extern const DockCall SetSwitchCalls[6];
+
+// Where a test acts: inside the nth call of `function` made on `thread` (any thread's when
+// 0), or with `otherThreads` on any thread but `thread` (a worker's).
+struct InsideCall {
+  std::string function;
+  int nth = 1;
+  DWORD thread = 0;
+  bool otherThreads = false;
+};
+InsideCall Inside(const DockCall& call, DWORD thread, bool otherThreads = false);
+// "DockletGetRootFolder #2", "... of another thread" when counted there.
+std::string Named(const InsideCall& at);
+
+// A dock hook (dockhost::SetHook) that runs `act` inside the call `at` names, once; and
+// `each`, when given, first inside every call up to that one.
+std::function<void(const dockhost::Call&)> ActInside(
+    const InsideCall& at, std::function<void(const dockhost::Call&)> act,
+    std::function<void(const dockhost::Call&)> each = nullptr);
+
+// ---- the dock's own dialogs ----
+
+// A dialog template of the dock's own, built in memory: a caption and a size, no controls.
+class DockDialogTemplate {
+ public:
+  DockDialogTemplate(const wchar_t* caption, DWORD style, short width, short height);
+  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_); }
+
+ private:
+  alignas(4) WORD words_[64] = {};
+};
+
+// ---- what an item may do once its OnDestroy has returned ----
+
+// Kestrune.dll's OnDestroy, with what its return found noted for the item: what
+// DockletItemTest's destroy_ and DockletItem::Destroy call.
+void WINAPI DestroyAndNote(DockletInstance* instance, HWND window);
+
+struct DestroyReturn {
+  bool returned = false;
+  uint64_t at = 0;  // dockhost::Now() as it returned
+  DWORD tookMs = 0;
+  DWORD thread = 0;
+  dockhost::ImageStats images;  // the dock's pictures as it returned
+};
+// The item's latest OnDestroy through DestroyAndNote; `returned` false before one has.
+DestroyReturn DestroyReturnOf(DockletInstance* instance);
+
+// Nothing of the item happens once its OnDestroy has returned, on any thread: no dock call
+// for its window, no picture loaded, and none of the pictures it held then deleted (one
+// handed to it after that, by a load inside which the dock destroyed it, is still its own
+// to give back). `picturesGoLater`: a worker left inside a drawing when OnDestroy gave up
+// waiting deletes them once done. Judged on the record as it is, so called once the item
+// can do nothing more (its record freed, its worker ended); and as the dock's pictures are
+// not told apart by item, while no other item loads or gives back pictures.
+::testing::AssertionResult NothingAfterItsDestroy(DockletInstance* item, HWND window,
+                                                  bool picturesGoLater = false);
+
+// The dock's mouse-effect lock calls (for `window`; all when null) come in pairs, each
+// lock before its unlock, none left locked.
+::testing::AssertionResult MouseLocksInPairs(HWND window = nullptr);
+
 // The start of a test of whole items of the DLL: the DLL loaded, a fresh record of the
 // dock's calls, the docklet folder with its icons set (WriteDockletFolder) and the entry
-// points an item lives by. A fixture that adds to SetUp calls this one first.
+// points an item lives by (OnDestroy through DestroyAndNote). A fixture that adds to SetUp
+// calls this one first.
 class DockletItemTest : public ::testing::Test {
  protected:
 
@@ -99,6 +198,31 @@ class DockletItemTest : public ::testing::Test {
   OnCreateFn create_ = nullptr;
   OnDestroyFn destroy_ = nullptr;
   OnProcessMessageFn message_ = nullptr;
+};
+
+// OnDestroy (DestroyAndNote) on a thread of its own, as a dock that destroys an item from
+// another thread: started at construction, waited for at the end.
+class DestroyOnItsOwnThread {
+ public:
+  DestroyOnItsOwnThread(DockletInstance* item, HWND window);
+  ~DestroyOnItsOwnThread();
+  DestroyOnItsOwnThread(const DestroyOnItsOwnThread&) = delete;
+  DestroyOnItsOwnThread& operator=(const DestroyOnItsOwnThread&) = delete;
+
+  // For a caller that may itself be what OnDestroy waits for (held inside one of the
+  // docklet's calls): until OnDestroy has returned or begun one of the DLL's waits
+  // (dockhost/docklet_waits.h), letting messages sent to this thread through, at most
+  // `boundMs`. True when it has returned.
+  bool WaitReturnedOrWaiting(DWORD boundMs = DestroyWaitMs);
+  bool returned() const;
+
+ private:
+  static DWORD WINAPI Run(LPVOID self);
+  struct State;
+  std::shared_ptr<State> state_;  // the watch of the DLL's waits may outlive this
+  std::unique_ptr<BeforeDockletWaits> waits_;
+  OwnedHandle thread_;
+  DWORD threadId_ = 0;
 };
 
 // A plain top-level window to stand for a docklet window.
