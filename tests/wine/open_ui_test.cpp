@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -191,6 +193,17 @@ BOOL WINAPI RecordingHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
   return HeapFree(heap, flags, block);  // the test program's own import, not patched
 }
 
+// A touch of a freed record or list entry says so and ends the program at once, rather
+// than waiting for a debugger to attach.
+LONG WINAPI EndAtAFault(EXCEPTION_POINTERS* fault) {
+  const EXCEPTION_RECORD* r = fault->ExceptionRecord;
+  fprintf(stderr, "FAILED: fault %08lx at %p, touching %p (something freed?)\n", r->ExceptionCode,
+          r->ExceptionAddress,
+          r->NumberParameters > 1 ? reinterpret_cast<void*>(r->ExceptionInformation[1]) : nullptr);
+  fflush(stderr);
+  ExitProcess(3);
+}
+
 // A dock that shows the item's configuration dialog itself, as its own modeless window
 // over the docklet window, with the DLL's exported procedure and the item as lParam. A
 // modeless dialog that has been ended stays a window until the dock destroys it, so what
@@ -200,6 +213,8 @@ class DocksConfigDialog : public DockletItemTest {
   void SetUp() override {
     DockletItemTest::SetUp();
     if (HasFatalFailure()) return;
+    static const LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(EndAtAFault);
+    (void)previous;
     ASSERT_TRUE(frees_.active()) << "no HeapFree among the DLL's imports";
     ASSERT_TRUE(WriteDockletFolder(dir_, "Docklets\\Kestrune\\", "Big"));
     ASSERT_TRUE(WriteDockletFolder(dir_));
