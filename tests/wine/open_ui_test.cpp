@@ -1,12 +1,18 @@
 // Which open dialog or menu OnDestroy ends, through the real Kestrune.dll: a dock may make
 // dialogs of its own with the docklet's dialog procedures, for this item or another, while
 // the item's dialog waits for its window or after it is shown; only the item's own dialog
-// ends with the item. And the menu's ending window: message-only, and when it cannot be
-// made the menu still ends on its own thread.
+// ends with the item. A configuration dialog the dock makes itself for the item is the
+// item's too: OnDestroy ends it, and its record lasts as long as its window. And the
+// menu's ending window: message-only, and when it cannot be made the menu still ends on
+// its own thread.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <stdio.h>
+
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +20,7 @@
 #include "dockhost/dialog_script.h"
 #include "dockhost/dock_host.h"
 #include "dockhost/iat_patch.h"
+#include "dockhost/load_cycle.h"
 #include "resources/resource.h"
 #include "tests/wine/support.h"
 
@@ -159,6 +166,267 @@ TEST_F(OpenUi, ADialogTheDockMakesWithOurProcedureIsNeverTakenForTheItemsOwn) {
       DestroyWindow(answer.made);
     }
     if (other) destroy_(other, otherWindow.get());
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+  }
+}
+
+// ---- a configuration dialog the dock makes itself for the item ----
+
+// The DLL's frees of the records it was given to watch, seen at its HeapFree import and
+// passed on. Workers free records too, so it is shared under a lock.
+struct RecordFrees {
+  std::mutex mutex;
+  std::vector<const void*> watched, freed;
+};
+RecordFrees g_frees;
+
+bool Contains(const std::vector<const void*>& blocks, const void* block) {
+  return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
+}
+
+BOOL WINAPI RecordingHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+  {
+    std::lock_guard<std::mutex> hold(g_frees.mutex);
+    if (Contains(g_frees.watched, block)) g_frees.freed.push_back(block);
+  }
+  return HeapFree(heap, flags, block);  // the test program's own import, not patched
+}
+
+// A touch of a freed record or list entry says so and ends the program at once, rather
+// than waiting for a debugger to attach.
+LONG WINAPI EndAtAFault(EXCEPTION_POINTERS* fault) {
+  const EXCEPTION_RECORD* r = fault->ExceptionRecord;
+  fprintf(stderr, "FAILED: fault %08lx at %p, touching %p (something freed?)\n", r->ExceptionCode,
+          r->ExceptionAddress,
+          r->NumberParameters > 1 ? reinterpret_cast<void*>(r->ExceptionInformation[1]) : nullptr);
+  fflush(stderr);
+  ExitProcess(3);
+}
+
+// A dock that shows the item's configuration dialog itself, as its own modeless window
+// over the docklet window, with the DLL's exported procedure and the item as lParam. A
+// modeless dialog that has been ended stays a window until the dock destroys it, so what
+// the DLL leaves on it and when it lets go of the record can both be seen.
+class DocksConfigDialog : public DockletItemTest {
+ protected:
+  void SetUp() override {
+    DockletItemTest::SetUp();
+    if (HasFatalFailure()) return;
+    static const LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(EndAtAFault);
+    (void)previous;
+    ASSERT_TRUE(frees_.active()) << "no HeapFree among the DLL's imports";
+    ASSERT_TRUE(WriteDockletFolder(dir_, "Docklets\\Kestrune\\", "Big"));
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+  }
+  void TearDown() override {
+    dockhost::SetHook(nullptr);
+    std::lock_guard<std::mutex> hold(g_frees.mutex);
+    g_frees.watched.clear();
+    g_frees.freed.clear();
+    DockletItemTest::TearDown();
+  }
+
+  // A new item whose first face has been handed over, its record watched.
+  DockletInstance* Create() {
+    DockletInstance* item = create_(window_.get(), Docklet(), nullptr, nullptr);
+    if (!item) return nullptr;
+    {
+      // A new record may be where an earlier case's was freed.
+      std::lock_guard<std::mutex> hold(g_frees.mutex);
+      g_frees.freed.erase(std::remove(g_frees.freed.begin(), g_frees.freed.end(), item),
+                          g_frees.freed.end());
+      g_frees.watched.push_back(item);
+    }
+    EXPECT_TRUE(dockhost::WaitForCalls("DockletSetImageOverlay", 1, 5000, window_.get()));
+    return item;
+  }
+
+  static bool Freed(const DockletInstance* item) {
+    std::lock_guard<std::mutex> hold(g_frees.mutex);
+    return Contains(g_frees.freed, item);
+  }
+
+  HWND MakeDialog(DockletInstance* item) {
+    HWND made = CreateDialogParamW(Docklet(), MAKEINTRESOURCEW(IDD_CONFIGURE), window_.get(),
+                                   DockletExport<DLGPROC>("ConfigureDocklet"),
+                                   reinterpret_cast<LPARAM>(item));
+    if (made) ShowWindow(made, SW_SHOWNA);
+    return made;
+  }
+
+  TestWindow window_;
+  ImportPatch frees_{Docklet(), "kernel32.dll", "HeapFree",
+                     reinterpret_cast<const void*>(&RecordingHeapFree)};
+};
+
+// The calls recorded after the first `from`, by name.
+std::string CallNamesAfter(size_t from) {
+  const std::vector<dockhost::Call> all = dockhost::Calls();
+  std::string names;
+  for (size_t i = from; i < all.size(); ++i) names += all[i].function + " ";
+  return names;
+}
+
+// The dock runs its messages inside its answers, so OnDestroy can come from inside one
+// of them while the dialog's handler is under way below: in the folder answers of its
+// WM_INITDIALOG, or in OK's switch to another set. The handler reads the record after
+// the answer returns, and the dock may still send the window messages until it destroys
+// it: the record is freed only once the window is gone, and the dock is asked nothing
+// more from the moment OnDestroy returned.
+TEST_F(DocksConfigDialog, DestroyedInsideADockAnswerTheRecordLastsUntilTheWindowGoes) {
+  enum Moment { Opening, OkWithAnotherSet };
+  struct Case {
+    const char* function;  // destroyed inside its first call once the moment has come
+    Moment moment;
+    const char* what;
+  } cases[] = {
+      {"DockletGetRootFolder", Opening, "its WM_INITDIALOG, at the root folder"},
+      {"DockletGetRelativeFolder", Opening, "its WM_INITDIALOG, at the relative folder"},
+      {"DockletSetImageFile", OkWithAnotherSet, "OK with another set, at its background"},
+      {"DockletLoadGDIPlusImage", OkWithAnotherSet, "OK with another set, at its first picture"},
+  };
+  const DWORD self = GetCurrentThreadId();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    bool armed = false, destroyed = false, freedInsideOnDestroy = false;
+    size_t callsAtReturn = 0;
+    // Workers call the dock too; only this thread's calls are the dialog's.
+    dockhost::SetHook([&](const dockhost::Call& call) {
+      if (call.thread != self || !armed || destroyed || call.function != c.function) return;
+      destroyed = true;
+      destroy_(item, window_.get());
+      freedInsideOnDestroy = Freed(item);
+      callsAtReturn = dockhost::Calls().size();
+    });
+    armed = c.moment == Opening;
+    HWND dialog = MakeDialog(item);
+    ASSERT_NE(dialog, nullptr);
+    if (c.moment == OkWithAnotherSet) {
+      armed = true;
+      Pick(dialog, IDC_IMAGE_SET, L"Big");
+      Press(dialog, IDOK);
+    }
+    ASSERT_TRUE(destroyed) << "the dock was never asked " << c.function;
+    EXPECT_FALSE(freedInsideOnDestroy) << "freed under the dialog's handler";
+    EXPECT_FALSE(Freed(item)) << "freed after the handler, while the dialog is still a window";
+    EXPECT_TRUE(IsWindow(dialog));
+    DestroyWindow(dialog);
+    EXPECT_TRUE(WaitUntil([&] { return Freed(item); })) << "not freed once the dialog went";
+    dockhost::SetHook(nullptr);
+    EXPECT_EQ(CallNamesAfter(callsAtReturn), "") << "asked after OnDestroy returned";
+    // The picture loaded just before the destruction is given back with the rest.
+    const dockhost::ImageStats images = dockhost::Images();
+    EXPECT_EQ(images.deletedWithFree, images.made);
+    EXPECT_EQ(images.deletedTwice, 0);
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+  }
+}
+
+struct Destruction {
+  OnDestroyFn destroy;
+  DockletInstance* item;
+  HWND window;
+};
+DWORD WINAPI DestroyOnItsThread(LPVOID parameter) {
+  auto d = static_cast<Destruction*>(parameter);
+  d->destroy(d->item, d->window);
+  return 0;
+}
+
+// The dialog's window outlives its end until the dock destroys it, and the dock (or a
+// docklet of its own) may look up the instance under the property the dialog was given:
+// once OnDestroy has ended the dialog, "lpData" no longer names a record that will be
+// freed. From another thread the end is posted, and comes when the dialog's thread next
+// looks at its messages.
+TEST_F(DocksConfigDialog, OnceOnDestroyHasEndedItItsWindowNamesNoInstance) {
+  enum From { DialogsThread, AnotherThread };
+  struct Case {
+    From from;
+    const char* what;
+  } cases[] = {
+      {DialogsThread, "OnDestroy on the dialog's thread"},
+      {AnotherThread, "OnDestroy on another thread"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    HWND dialog = MakeDialog(item);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(GetPropW(dialog, L"lpData"), item);
+    if (c.from == DialogsThread) {
+      destroy_(item, window_.get());
+    } else {
+      Destruction d = {destroy_, item, window_.get()};
+      const OwnedHandle thread(CreateThread(nullptr, 0, DestroyOnItsThread, &d, 0, nullptr));
+      ASSERT_TRUE(thread.valid());
+      ASSERT_TRUE(
+          WaitUntil([&] { return WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }));
+      // What OnDestroy posted is in the queue by now.
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_FALSE(IsWindowVisible(dialog)) << "OnDestroy did not end the dialog";
+    EXPECT_EQ(GetPropW(dialog, L"lpData"), nullptr) << "the ended dialog still names the instance";
+    DestroyWindow(dialog);
+    EXPECT_TRUE(WaitUntil([&] { return Freed(item); })) << "not freed once the dialog went";
+    dockhost::Reset();
+    ASSERT_TRUE(WriteDockletFolder(dir_));
+  }
+}
+
+// A dock may send WM_INITDIALOG again (to show the dialog afresh, for the item or for
+// none): the dialog then starts over with a record of its own, and the first one's, with
+// its place on the item's list and its hold on the item, goes. Counted by an exact walk
+// of the process's heaps in rounds, the round that grew least judged (the platform takes
+// some kilobytes once, at a moment of its own choosing); then the item still goes with
+// its OnDestroy.
+TEST_F(DocksConfigDialog, ASecondInitDialogThenItsCloseKeepNothingAndTheItemStillGoes) {
+  struct Case {
+    bool secondForTheItem;  // or for none
+    const char* what;
+  } cases[] = {
+      {true, "the second WM_INITDIALOG for the item"},
+      {false, "the second WM_INITDIALOG for no item"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DockletInstance* item = Create();
+    ASSERT_NE(item, nullptr);
+    dockhost::SetRecording(false);  // a recorded call would itself be heap
+    const LPARAM second = c.secondForTheItem ? reinterpret_cast<LPARAM>(item) : 0;
+    auto open = [&](int times) {
+      for (int i = 0; i < times; ++i) {
+        HWND dialog = MakeDialog(item);
+        if (!dialog) return false;
+        SendMessageW(dialog, WM_INITDIALOG, 0, second);
+        DestroyWindow(dialog);
+      }
+      return true;
+    };
+    // What a first use keeps for the process's life (the dialog's classes, the fonts).
+    ASSERT_TRUE(open(3));
+    const int Rounds = 4, Openings = 15;
+    long long least = -1;
+    std::string grown;
+    for (int round = 0; round < Rounds; ++round) {
+      const size_t before = HeapBytesInUse();
+      ASSERT_TRUE(open(Openings));
+      const long long growth =
+          static_cast<long long>(HeapBytesInUse()) - static_cast<long long>(before);
+      grown += std::to_string(growth) + " ";
+      if (least < 0 || growth < least) least = growth;
+    }
+    dockhost::SetRecording(true);
+    EXPECT_LE(least, 128) << "heap bytes kept by each round of " << Openings
+                          << " dialogs: " << grown;
+    destroy_(item, window_.get());
+    EXPECT_TRUE(WaitUntil([&] { return Freed(item); })) << "the item was never freed";
     dockhost::Reset();
     ASSERT_TRUE(WriteDockletFolder(dir_));
   }
