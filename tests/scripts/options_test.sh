@@ -21,7 +21,12 @@ source "$root/scripts/lib.sh"
 takes_nothing "$@"
 cd "$root" || exit 1
 scratch=$(mktemp -d /tmp/kestrune-options.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# run.sh keeps the items' settings in dist/dock.ini, which the cases below run it with:
+# the user's own are put back at the end, and none are left when there were none.
+kept_ini=
+if [ -f "$root/dist/dock.ini" ]; then kept_ini=$scratch/users-dock.ini; cp "$root/dist/dock.ini" "$kept_ini"; fi
+put_back_ini() { if [ -n "$kept_ini" ]; then cp "$kept_ini" "$root/dist/dock.ini"; else rm -f "$root/dist/dock.ini"; fi; }
+trap 'put_back_ini; rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -396,6 +401,7 @@ if [ -f "$root/dist/dock.ini" ]; then
 else
   fail "run.sh 2 kept no dist/dock.ini"
 fi
+put_back_ini
 
 if [ $failures -ne 0 ]; then echo "options: $failures failures"; exit 1; fi
 echo "options: all cases passed"
