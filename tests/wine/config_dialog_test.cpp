@@ -1222,7 +1222,6 @@ TEST_F(ConfigDialog, OpenedAndClosedManyTimesItKeepsNoHeapBytes) {
   DockletItem item(window_.get());
   ASSERT_NE(item.get(), nullptr);
   ASSERT_TRUE(item.WaitForFaces(1));
-  dockhost::SetRecording(false);  // a recorded call would itself be heap
   auto open = [&](int times) {
     for (int i = 0; i < times; ++i) {
       // Every way out: OK, Cancel, OK after the sample was drawn again.
@@ -1234,22 +1233,11 @@ TEST_F(ConfigDialog, OpenedAndClosedManyTimesItKeepsNoHeapBytes) {
     }
     return true;
   };
-  // What a first use keeps for the process's life (the dialog's classes, the fonts).
-  ASSERT_TRUE(open(3));
-  const int Rounds = 4, Openings = 15;
-  long long least = -1;
-  std::string grown;
-  for (int round = 0; round < Rounds; ++round) {
-    const size_t before = HeapBytesInUse();
-    ASSERT_TRUE(open(Openings));
-    const long long growth =
-        static_cast<long long>(HeapBytesInUse()) - static_cast<long long>(before);
-    grown += std::to_string(growth) + " ";
-    if (least < 0 || growth < least) least = growth;
-  }
-  dockhost::SetRecording(true);
-  EXPECT_LE(least, 128) << "heap bytes kept by each round of " << Openings
-                      << " dialogs: " << grown;
+  const int Openings = 15;
+  const HeapGrowth heap = LeastHeapGrowth(open, 3, 4, Openings);
+  ASSERT_TRUE(heap.ran);
+  EXPECT_LE(heap.least, 128) << "heap bytes kept by each round of " << Openings
+                             << " dialogs: " << heap.grown;
 }
 
 TEST_F(ConfigDialog, TheDllsExportShowsTheSameDialog) {

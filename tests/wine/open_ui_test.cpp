@@ -398,7 +398,6 @@ TEST_F(DocksConfigDialog, ASecondInitDialogThenItsCloseKeepNothingAndTheItemStil
     SCOPED_TRACE(c.what);
     DockletInstance* item = Create();
     ASSERT_NE(item, nullptr);
-    dockhost::SetRecording(false);  // a recorded call would itself be heap
     const LPARAM second = c.secondForTheItem ? reinterpret_cast<LPARAM>(item) : 0;
     auto open = [&](int times) {
       for (int i = 0; i < times; ++i) {
@@ -409,22 +408,11 @@ TEST_F(DocksConfigDialog, ASecondInitDialogThenItsCloseKeepNothingAndTheItemStil
       }
       return true;
     };
-    // What a first use keeps for the process's life (the dialog's classes, the fonts).
-    ASSERT_TRUE(open(3));
-    const int Rounds = 4, Openings = 15;
-    long long least = -1;
-    std::string grown;
-    for (int round = 0; round < Rounds; ++round) {
-      const size_t before = HeapBytesInUse();
-      ASSERT_TRUE(open(Openings));
-      const long long growth =
-          static_cast<long long>(HeapBytesInUse()) - static_cast<long long>(before);
-      grown += std::to_string(growth) + " ";
-      if (least < 0 || growth < least) least = growth;
-    }
-    dockhost::SetRecording(true);
-    EXPECT_LE(least, 128) << "heap bytes kept by each round of " << Openings
-                          << " dialogs: " << grown;
+    const int Openings = 15;
+    const HeapGrowth heap = LeastHeapGrowth(open, 3, 4, Openings);
+    ASSERT_TRUE(heap.ran);
+    EXPECT_LE(heap.least, 128) << "heap bytes kept by each round of " << Openings
+                               << " dialogs: " << heap.grown;
     destroy_(item, window_.get());
     EXPECT_TRUE(WaitUntil([&] { return Freed(item); })) << "the item was never freed";
     dockhost::Reset();

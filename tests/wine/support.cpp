@@ -1,6 +1,7 @@
 #include "tests/wine/support.h"
 
 #include "core/instance.h"
+#include "dockhost/load_cycle.h"
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
@@ -482,6 +483,22 @@ int DockletItem::RightClick() const {
 ProgramRun RunProgram(const std::string& program, const std::string& arguments,
                       DWORD timeoutMs) {
   return dockhost::RunProgram(ProgramFolder() + program, arguments, timeoutMs);
+}
+
+HeapGrowth LeastHeapGrowth(const std::function<bool(int)>& run, int warmUp, int rounds, int times) {
+  HeapGrowth g;
+  dockhost::SetRecording(false);
+  g.ran = run(warmUp);
+  for (int round = 0; g.ran && round < rounds; ++round) {
+    const size_t before = dockhost::HeapBytesInUse();
+    g.ran = run(times);
+    const long long growth =
+        static_cast<long long>(dockhost::HeapBytesInUse()) - static_cast<long long>(before);
+    g.grown += std::to_string(growth) + " ";
+    if (g.least < 0 || growth < g.least) g.least = growth;
+  }
+  dockhost::SetRecording(true);
+  return g;
 }
 
 }  // namespace testing_support

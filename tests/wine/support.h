@@ -142,6 +142,19 @@ std::function<void(const dockhost::Call&)> ActInside(
     const InsideCall& at, std::function<void(const dockhost::Call&)> act,
     std::function<void(const dockhost::Call&)> each = nullptr);
 
+// ---- heap kept by repeated work ----
+
+// What `run(times)` keeps on the heap, measured without recording the dock's calls (a
+// recorded call is itself heap): a warm-up of `warmUp` first (what a first use keeps for
+// the process's life), then `rounds` rounds of `times` each. `ran` is false as soon as a
+// run failed; `least` is the growth of the round that grew least, `grown` every round's.
+struct HeapGrowth {
+  bool ran = false;
+  long long least = -1;
+  std::string grown;
+};
+HeapGrowth LeastHeapGrowth(const std::function<bool(int)>& run, int warmUp, int rounds, int times);
+
 // ---- the dock's own dialogs ----
 
 // A dialog template of the dock's own, built in memory: a caption and a size, no controls.
