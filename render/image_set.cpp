@@ -193,14 +193,12 @@ ImageSetLoad BeginImageSetLoad(DockletInstance* instance) {
   // The slots' set and what an overtaken load had brought in so far, all to be given back.
   PictureSet leaving[2] = {TakeSlots(instance), {}};
   MoveInto(&leaving[1], &instance->incoming);
-  MsvcImage* noRoom[2 * SetPictureCount] = {};
-  int unplaced = 0;
+  // Past the record's room only after loads overtaken several times over: those the load
+  // takes with it and gives back first.
   for (PictureSet& set : leaving)
     for (int i = 0; i < SetPictureCount; ++i)
-      if (!Retire(instance, *PictureAt(&set, i))) noRoom[unplaced++] = *PictureAt(&set, i);
-  // Past any room of the record's only after loads overtaken several times over: those
-  // stay where they were and go at the next load or the item's end.
-  for (int i = 0; i < unplaced; ++i) *PictureAt(&instance->incoming, i) = noRoom[i];
+      if (!Retire(instance, *PictureAt(&set, i)))
+        load.noRoom[load.unplaced++] = *PictureAt(&set, i);
   instance->switchingSet = 1;
   load.generation = InterlockedIncrement(&instance->imageSetGeneration);
   load.named = NarrowedSetName(instance, load.folder);
@@ -208,6 +206,7 @@ ImageSetLoad BeginImageSetLoad(DockletInstance* instance) {
 }
 
 void FinishImageSetLoad(DockletInstance* instance, const ImageSetLoad& load, bool withBackground) {
+  for (int i = 0; i < load.unplaced; ++i) DeleteMsvcImage(load.noRoom[i]);
   GiveBackOutgoing(instance, load);
   if (withBackground) HandOverBackground(instance, load.folder, load.named, &load);
   LoadPictures(instance, load);

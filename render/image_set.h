@@ -18,6 +18,9 @@ struct ImageSetLoad {
   LONG generation;
   char folder[ImagesFolderCapacity];  // the set's name, narrowed; empty when it has none
   bool named;                         // false when the name has no 8-bit form
+  // The old pictures the record had no room for, to be given back by this load.
+  MsvcImage* noRoom[2 * (DigitCount + 1)];
+  int unplaced;
 };
 
 // Caller holds the instance's lock, and a HostCall across the whole load.

@@ -274,3 +274,29 @@ TEST_F(ImageSet, LoadAndReleaseCallTheHostWithTheLockFreeAndTheSlotsWhole) {
 }
 
 }  // namespace
+
+// Pictures still to be given back fill the record's room for them (loads overtaken over
+// and over): a new load takes the old set's pictures with it, gives each back once, and
+// its slots hold its own set only, never the old one's.
+TEST_F(ImageSet, OldPicturesPastTheRecordsRoomAreGivenBackByTheLoad) {
+  auto names = AllDigits();
+  names.push_back("gloss.png");
+  WriteSet(dir / "D\\icons\\", names);
+  WriteSet(dir / "D\\five\\", {"5.png"});
+  dockhost::SetDefaultFolders(dir.path(), "D\\");
+  Record r;
+  LoadImageSet(r.p);
+  ASSERT_EQ(Slots(r.p), "0123456789g");
+  const std::string picture = dir / "D\\icons\\0.png";
+  for (MsvcImage*& waiting : r.p->outgoing) {
+    waiting = dockhost::LoadHostImage(picture.c_str());
+    ASSERT_NE(waiting, nullptr);
+  }
+  lstrcpynW(r.p->imagesFolder, L"five", ImagesFolderCapacity);
+  LoadImageSet(r.p);
+  EXPECT_EQ(Slots(r.p), "-----5-----") << "the old set's pictures entered the new set's slots";
+  ReleaseImageSet(r.p);
+  const dockhost::ImageStats images = dockhost::Images();
+  EXPECT_EQ(images.deletedWithFree, images.made) << "pictures kept";
+  EXPECT_EQ(images.deletedTwice, 0);
+}
